@@ -1,0 +1,60 @@
+#pragma once
+// Help: short HTML pages (docs/help/ in the source tree, share/sonbex3/help
+// when installed) opened in the user's browser. Dialogs name a numeric help
+// topic; the pages that exist are listed here, and a topic without a page of
+// its own opens the contents page.
+//
+// The desktop program opens pages through DesktopHelp (Qt, in ui/); tests use
+// RecordingHelp, so no test ever starts a browser.
+// Threads: the GUI thread (the recording service is safe from any thread).
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sonbex::shell {
+
+namespace help {
+inline constexpr const char* kContents = "index.html";
+inline constexpr const char* kMainWindow = "main-window.html";
+inline constexpr const char* kOpeningFiles = "opening-files.html";
+inline constexpr const char* kGlobalSettings = "global-settings.html";
+inline constexpr const char* kAppearance = "appearance.html";
+inline constexpr const char* kTipOfTheDay = "tip-of-the-day.html";
+inline constexpr const char* kWindows = "windows.html";
+inline constexpr const char* kResultRouting = "result-routing.html";
+}  // namespace help
+
+// Every page of the help, contents first.
+std::vector<std::string_view> HelpPages();
+// The page of a numeric help topic (or of a command id); the contents page
+// when the topic has none.
+std::string_view HelpPageForTopic(int topic);
+
+// The help folder: the first of `candidates` holding the contents page; empty when none.
+std::filesystem::path FindHelpFolder(const std::vector<std::filesystem::path>& candidates);
+// Where an installed or built program looks: beside the shipped data
+// (share/sonbex3/help) and the source tree's docs/help.
+std::vector<std::filesystem::path> StandardHelpFolders();
+
+class IHelpService {
+ public:
+  virtual ~IHelpService() = default;
+  // Opens a page of the help folder; false when it cannot be shown.
+  virtual bool ShowPage(std::string_view page) = 0;
+  bool ShowTopic(int topic) { return ShowPage(HelpPageForTopic(topic)); }
+};
+
+class RecordingHelp : public IHelpService {
+ public:
+  bool ShowPage(std::string_view page) override;
+  std::vector<std::string> Pages() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> pages_;
+};
+
+}  // namespace sonbex::shell
