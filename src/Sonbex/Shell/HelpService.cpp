@@ -13,8 +13,10 @@ namespace sonbex::shell {
 namespace fs = std::filesystem;
 
 std::vector<std::string_view> HelpPages() {
-    return {help::kContents,   help::kMainWindow,  help::kOpeningFiles, help::kGlobalSettings,
-            help::kAppearance, help::kTipOfTheDay, help::kWindows,      help::kResultRouting};
+    return {help::kContents,       help::kMainWindow,    help::kOpeningFiles,
+            help::kGlobalSettings, help::kAppearance,    help::kTipOfTheDay,
+            help::kWindows,        help::kResultRouting, help::kMeasurementSettings,
+            help::kPresets,        help::kLevels,        help::kDriverDatabase};
 }
 
 std::string_view HelpPageForTopic(int topic) {
@@ -34,6 +36,8 @@ std::string_view HelpPageForTopic(int topic) {
         case 1610:  // the "Level's" window
         case 1470:  // "Mixer Settings"
             return help::kLevels;
+        case 1260:  // the speaker driver database
+            return help::kDriverDatabase;
     }
     if (topic >= cmd::kShowLimitsResult && topic <= cmd::kCyclicMeasurement) return help::kResultRouting;
     if (topic >= cmd::kTileSideBySide && topic <= cmd::kCloseAll) return help::kWindows;

@@ -27,6 +27,9 @@ inline constexpr const char* kLevels = "levels.html";
 inline constexpr const char* kTipOfTheDay = "tip-of-the-day.html";
 inline constexpr const char* kWindows = "windows.html";
 inline constexpr const char* kResultRouting = "result-routing.html";
+inline constexpr const char* kMeasurementSettings = "measurement-settings.html";
+inline constexpr const char* kPresets = "presets.html";
+inline constexpr const char* kDriverDatabase = "driver-database.html";
 }  // namespace help
 
 // Every page of the help, contents first.

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -38,6 +39,13 @@ TEST(HelpService, EveryPageExistsAndLinksOnlyToPagesThatExist) {
             EXPECT_TRUE(fs::is_regular_file(kHelpDir / target)) << page << " links to " << target;
         }
     }
+    // ...and every page shipped is one the help window lists.
+    const auto pages = HelpPages();
+    for (const auto& entry : fs::directory_iterator(kHelpDir))
+        if (entry.path().extension() == ".html") {
+            EXPECT_NE(std::find(pages.begin(), pages.end(), entry.path().filename().string()), pages.end())
+                << entry.path().filename() << " is missing from the list of pages";
+        }
 }
 
 TEST(HelpService, TopicsOpenTheirPage) {
@@ -45,6 +53,7 @@ TEST(HelpService, TopicsOpenTheirPage) {
     EXPECT_EQ(HelpPageForTopic(cmd::kAppendFrequency), help::kResultRouting);
     EXPECT_EQ(HelpPageForTopic(cmd::kCascade), help::kWindows);
     EXPECT_EQ(HelpPageForTopic(cmd::kOpen), help::kOpeningFiles);
+    EXPECT_EQ(HelpPageForTopic(1260), help::kDriverDatabase);
     EXPECT_EQ(HelpPageForTopic(2370), help::kContents) << "a topic without a page of its own";
     RecordingHelp recording;
     recording.ShowTopic(191);

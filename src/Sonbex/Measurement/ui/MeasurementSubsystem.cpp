@@ -3,6 +3,7 @@
 #include "Platform/Paths.h"
 #include "Sonbex/Measurement/ui/PresetsDialog.h"
 #include "Sonbex/Shell/CommandTable.h"
+#include "Sonbex/Shell/HelpService.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "YWave/YWaveFile.h"
 
@@ -148,7 +149,7 @@ void MeasurementSubsystem::EditPresets() {
             sheet.Create(true);
     };
     host.updateMenu = [this] { UpdatePresetMenu(); };
-    host.help = [this] { app_.Help().ShowPage("presets.html"); };
+    host.help = [this] { app_.Help().ShowPage(shell::help::kPresets); };
     presetsDialog_ = std::make_unique<PresetsDialog>(presets_, *settings_, app_.Prompt(), app_.FileChooser(),
                                                      std::move(host), &app_);
     presetsDialog_->Create(options_.modalDialogs);
