@@ -104,25 +104,55 @@ bool CommonAxis(std::span<const CalcSource* const> sources, YFreqVec& axis, std:
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const CalcSource& s = *sources[k];
         WorkCurve& w = prepared[k];
-        if (!w.frequency.CopyFrom(s.frequency) || !w.magnitude.Resize(s.magnitude.Size(), false) ||
-            !ana.UnwrapPhase(w.phase, s.phase, ppo))
+        const int n = s.magnitude.Size();
+        if (!w.frequency.CopyFrom(s.frequency) || !w.magnitude.Resize(n, false) ||
+            !w.logFrequency.Resize(n, false) || !ana.UnwrapPhase(w.phase, s.phase, ppo))
             return false;
-        for (int i = 0; i < s.magnitude.Size(); ++i)
+        for (int i = 0; i < n; ++i) {
             w.magnitude.Data()[i] = LevelToLinear(s.magnitude.Data()[i]);
+            w.logFrequency.Data()[i] = SafeLn(s.frequency.Data()[i]);
+        }
     }
     work = std::move(prepared);
     return true;
 }
 
+namespace {
+
+// The values at point i, or interpolated between points i - 1 and i linearly
+// in ln f (a zero step counting as 1e-37, as InterpolateLog does).
+YMagPhase Between(const WorkCurve& c, int i, double f, double logF) {
+    const int n = c.frequency.Size();
+    const double* fr = c.frequency.Data();
+    const double* m = c.magnitude.Data();
+    const double* p = c.phase.Data();
+    if (i >= n) return {m[n - 1], p[n - 1]};
+    if (i == 0 || fr[i] == f) return {m[i], p[i]};
+    const double* l = c.logFrequency.Data();
+    double step = l[i] - l[i - 1];
+    if (step == 0.0) step = 1e-37;
+    const double t = (logF - l[i - 1]) / step;
+    return {m[i - 1] + t * (m[i] - m[i - 1]), p[i - 1] + t * (p[i] - p[i - 1])};
+}
+
+}  // namespace
+
 YMagPhase ValueAt(const WorkCurve& c, double f) {
     const int n = c.frequency.Size();
-    if (n == 0) return {};
+    if (n == 0 || c.logFrequency.Size() != n) return {};
     const double* fr = c.frequency.Data();
-    const int i = static_cast<int>(std::lower_bound(fr, fr + n, f) - fr);
-    if (i == n) return {c.magnitude.Data()[n - 1], c.phase.Data()[n - 1]};
-    if (i == 0 || fr[i] == f) return {c.magnitude.Data()[i], c.phase.Data()[i]};
-    return {InterpolateLog(f, fr[i - 1], c.magnitude.Data()[i - 1], fr[i], c.magnitude.Data()[i]),
-            InterpolateLog(f, fr[i - 1], c.phase.Data()[i - 1], fr[i], c.phase.Data()[i])};
+    return Between(c, static_cast<int>(std::lower_bound(fr, fr + n, f) - fr), f, SafeLn(f));
+}
+
+YMagPhase CurveWalker::At(double f, double logF) {
+    const WorkCurve& c = *curve_;
+    const int n = c.frequency.Size();
+    if (n == 0 || c.logFrequency.Size() != n) return {};
+    const double* fr = c.frequency.Data();
+    // Frequencies come in ascending order; a lower one starts the search afresh.
+    if (next_ > 0 && fr[next_ - 1] >= f) next_ = 0;
+    while (next_ < n && fr[next_] < f) ++next_;
+    return Between(c, next_, f, logF);
 }
 
 std::string_view CurveOperationCaption(CurveOperation op) {
@@ -145,9 +175,10 @@ bool CalcTwoCurves(const CalcSource& a, const CalcSource& b, CurveOperation op, 
     std::vector<WorkCurve> w;
     CalcResult r;
     if (!CommonAxis(sources, axis, w) || !Allocate(r, axis)) return false;
+    CurveWalker wa(w[0]), wb(w[1]);
     for (int i = 0; i < axis.Size(); ++i) {
-        const double f = axis.Data()[i];
-        const YMagPhase va = ValueAt(w[0], f), vb = ValueAt(w[1], f);
+        const double f = axis.Data()[i], lf = SafeLn(f);
+        const YMagPhase va = wa.At(f, lf), vb = wb.At(f, lf);
         const YComplex x = Polar(va.magnitude, va.phase), y = Polar(vb.magnitude, vb.phase);
         YComplex c;
         switch (op) {
@@ -177,19 +208,20 @@ bool AverageCurves(std::span<const CalcSource* const> sources, bool complex, Cal
     CalcResult r;
     if (!CommonAxis(sources, axis, w) || !Allocate(r, axis)) return false;
     const double count = static_cast<double>(w.size());
+    std::vector<CurveWalker> walkers(w.begin(), w.end());
     for (int i = 0; i < axis.Size(); ++i) {
-        const double f = axis.Data()[i];
+        const double f = axis.Data()[i], lf = SafeLn(f);
         if (complex) {
             YComplex sum;
-            for (const WorkCurve& c : w) {
-                const YMagPhase v = ValueAt(c, f);
+            for (CurveWalker& c : walkers) {
+                const YMagPhase v = c.At(f, lf);
                 sum += Polar(v.magnitude, v.phase);
             }
             Store(r, i, sum / count);
         } else {
             double magnitude = 0.0, phase = 0.0, reference = 0.0;
-            for (std::size_t k = 0; k < w.size(); ++k) {
-                const YMagPhase v = ValueAt(w[k], f);
+            for (std::size_t k = 0; k < walkers.size(); ++k) {
+                const YMagPhase v = walkers[k].At(f, lf);
                 if (k == 0) reference = v.phase;
                 magnitude += v.magnitude;
                 phase += NextTo(v.phase, reference);
@@ -255,12 +287,13 @@ bool MergeCurves(std::span<const MergeSource> sources, const MergeOptions& optio
         }
     }
     const double fs = options.spliceFrequency;
+    std::vector<CurveWalker> walkers(w.begin(), w.end());
     for (int i = 0; i < axis.Size(); ++i) {
-        const double f = axis.Data()[i];
+        const double f = axis.Data()[i], lf = SafeLn(f);
         YComplex sum;
         for (std::size_t k = 0; k < sources.size(); ++k) {
             if (options.splice && (sources[k].nearField ? !(f < fs) : !(f >= fs))) continue;
-            const YMagPhase v = ValueAt(w[k], f);
+            const YMagPhase v = walkers[k].At(f, lf);
             sum += Polar(v.magnitude, v.phase);
         }
         Store(r, i, sum);

@@ -74,8 +74,9 @@ int AxisPointsPerOctave(const YDoubleVec& frequency);
 // A curve prepared for ValueAt: linear magnitudes and unwrapped phases.
 struct WorkCurve {
     YDoubleVec frequency;
-    YDoubleVec magnitude;  // linear
-    YDoubleVec phase;      // unwrapped, radians
+    YDoubleVec magnitude;     // linear
+    YDoubleVec phase;         // unwrapped, radians
+    YDoubleVec logFrequency;  // ln of each frequency
 };
 
 // The common axis of the sources: from the lowest first to the highest last
@@ -88,6 +89,19 @@ bool CommonAxis(std::span<const CalcSource* const> sources, YFreqVec& axis, std:
 // Linear magnitude and unwrapped phase at f: interpolated linearly in log f
 // between the points around f, the end values held outside the curve.
 YMagPhase ValueAt(const WorkCurve& curve, double f);
+
+// ValueAt for ascending frequencies in turn: the point found last is where
+// the search for the next frequency starts, and ln f is taken once per
+// frequency for every curve.
+class CurveWalker {
+public:
+    explicit CurveWalker(const WorkCurve& curve) : curve_(&curve) {}
+    YMagPhase At(double f, double logF);
+
+private:
+    const WorkCurve* curve_;
+    int next_ = 0;
+};
 
 enum class CurveOperation { Add = 0, Subtract = 1, Multiply = 2, Divide = 3 };
 // "Add 2 Curves" ... by the operation.
