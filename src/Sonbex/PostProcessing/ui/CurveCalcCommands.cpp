@@ -138,6 +138,11 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
                              const CurveDocumentServices& s) {
     if (!s.prompt) return false;
     platform::IPrompt& prompt = *s.prompt;
+    const auto run = [&s](ywin::YDial& d) {
+        if (s.runDialog) return s.runDialog(d);
+        d.Create(true);
+        return d.Result() == QDialog::Accepted;
+    };
     const bool frequency = doc.Type() == curves::CurveFileType::Sxf;
     const bool impedance = doc.Type() == curves::CurveFileType::Sxz;
     const bool impulse = doc.Type() == curves::CurveFileType::Sxp;
@@ -149,8 +154,7 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             if (const double v = ReadDouble(s.store, kInvertSection, kInvertFrequencyValue, -1.0); v > 0.0)
                 remembered = v;
             InvertCurveDialog d(doc.frequency[index], remembered, prompt, s.parent);
-            d.Create(true);
-            if (d.Result() != QDialog::Accepted) return false;
+            if (!run(d)) return false;
             Write(s.store, kInvertSection,
                   [&d](platform::YRegistry& r) { r.WriteDouble(kInvertFrequencyValue, d.Centre()); });
             if (!s.deliver || !s.deliver(d.Output(), d.ResultTitle()))
@@ -161,8 +165,7 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             if (!frequency) return false;
             curves::YFreqGraphCurve& set = doc.frequency[index];
             NewResolutionDialog d(set, prompt, s.parent);
-            d.Create(true);
-            if (d.Result() != QDialog::Accepted) return false;
+            if (!run(d)) return false;
             ywin::YHourglass wait;
             if (!ResampleSet(set, d.Chosen())) {
                 prompt.Show(kOperationFailed, PromptIcon::Error);
@@ -175,8 +178,7 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             if (!frequency && !impedance) return false;
             const YDoubleVec& f = frequency ? doc.frequency[index].Frequency() : doc.impedance.frequency;
             TailCorrectionDialog d(ProposedTailSettings(f), impedance, s.parent);
-            d.Create(true);
-            if (d.Result() != QDialog::Accepted) return false;
+            if (!run(d)) return false;
             ywin::YHourglass wait;
             return TailCorrectDocument(doc, index, d.Settings(), s.impedanceUndo, prompt);
         }
@@ -184,8 +186,7 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             if (!impulse) return false;
             const int method = ReadInt(s.store, kPirFilterSection, kPirFilterMethodValue, 0);
             PirCleanSelector d(method == 1 ? 1 : 0, s.parent);
-            d.Create(true);
-            if (d.Result() != QDialog::Accepted) return false;
+            if (!run(d)) return false;
             Write(s.store, kPirFilterSection,
                   [&d](platform::YRegistry& r) { r.WriteInt(kPirFilterMethodValue, d.Method()); });
             if (!YPIRCleaner().Clean(doc.impulse.samples, d.Method(),
@@ -198,8 +199,7 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             if (!impulse) return false;
             const double fs = doc.impulse.header.settings.SampleRate();
             PirExtendDialog d(doc.impulse.samples.Size(), fs, prompt, s.parent);
-            d.Create(true);
-            if (d.Result() != QDialog::Accepted) return false;
+            if (!run(d)) return false;
             if (ExtendPir(doc.impulse.samples, d.Seconds(), d.Fill(), fs) != PirExtendStatus::Changed)
                 return false;
             doc.SetModified(true);

@@ -24,6 +24,10 @@
 
 class QWidget;
 
+namespace sonbex::ywin {
+class YDial;
+}
+
 namespace sonbex::shell {
 class SonbexApp;
 }
@@ -60,6 +64,9 @@ struct CurveDocumentServices {
     // A result of a frequency set (invert) for a new frequency graph.
     std::function<bool(const CalcResult& result, const std::string& title)> deliver;
     QWidget* parent = nullptr;
+    // Runs a command's dialog to its end; true for OK. Empty: modally. Tests
+    // fill the fields and accept instead.
+    std::function<bool(ywin::YDial& dialog)> runDialog;
 };
 
 // Runs a window command (cmd::k...) on set `index` of the document; false

@@ -16,7 +16,9 @@
 #include "YWin/YDialogItems.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,95 @@ TEST_F(CurveCalcUiTest, SmallDialogs) {
     EXPECT_NE(ywin::FindItem(&tail, kIdTailMinimum), nullptr);
     ASSERT_TRUE(tail.Accept());
     EXPECT_EQ(tail.Settings().newStart, 10.0);
+}
+
+}  // namespace
+}  // namespace sonbex::postprocessing
+
+namespace sonbex::postprocessing {
+namespace {
+
+class DocumentCommandTest : public CurveCalcUiTest {};
+
+TEST_F(DocumentCommandTest, TailCorrectionOfAnImpedanceDocumentUndoes) {
+    curves::CurveDocument doc(curves::CurveFileType::Sxz);
+    YFreqVec axis;
+    axis.Create(20, 20000, 12, false, false);
+    doc.impedance.frequency = axis;
+    doc.impedance.magnitude.Resize(axis.Size());
+    doc.impedance.magnitude.Fill(6.0);
+    doc.impedance.phase.Resize(axis.Size());
+    doc.impedance.loadedMagnitude.Resize(1);
+    doc.impedance.loadedPhase.Resize(1);
+    ImpedanceUndo undo;
+    CurveDocumentServices s;
+    s.prompt = &prompt_;
+    s.impedanceUndo = &undo;
+    s.runDialog = [](ywin::YDial& d) {
+        auto* tail = dynamic_cast<TailCorrectionDialog*>(&d);
+        if (!tail) return false;
+        ywin::FindItemAs<QDoubleSpinBox>(tail, kIdTailNewStart)->setValue(10.0);
+        ywin::FindItemAs<QDoubleSpinBox>(tail, kIdTailLowCrossover)->setValue(40.0);
+        ywin::FindItemAs<QDoubleSpinBox>(tail, kIdTailMinimum)->setValue(3.0);
+        return tail->Accept();
+    };
+    ASSERT_TRUE(RunCurveDocumentCommand(cmd::kTailCorrection, doc, 0, s));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.impedance.frequency[0], 10.0);
+    bool modified = true;
+    ASSERT_TRUE(undo.Undo(doc.impedance, modified));
+    EXPECT_FALSE(modified);
+    EXPECT_EQ(doc.impedance.frequency.Size(), axis.Size());
+    EXPECT_FALSE(RunCurveDocumentCommand(cmd::kExtendPir, doc, 0, s));  // not an impulse
+}
+
+TEST_F(DocumentCommandTest, ExtendAndFilterAnImpulse) {
+    curves::CurveDocument doc(curves::CurveFileType::Sxp);
+    doc.impulse.header.settings.SetSampleRate(48000.0);
+    doc.impulse.samples.Resize(4096);
+    doc.impulse.samples[10] = 1.0;
+    CurveDocumentServices s;
+    s.prompt = &prompt_;
+    s.runDialog = [](ywin::YDial& d) {
+        if (auto* e = dynamic_cast<PirExtendDialog*>(&d)) {
+            ywin::SetItemText(e, kIdPirNewLength, "100");
+            return e->Accept();
+        }
+        return dynamic_cast<PirCleanSelector*>(&d) != nullptr;
+    };
+    ASSERT_TRUE(RunCurveDocumentCommand(cmd::kExtendPir, doc, 0, s));
+    EXPECT_EQ(doc.impulse.samples.Size(), 4800);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(RunCurveDocumentCommand(cmd::kAdaptivePirFilter, doc, 0, s));
+    EXPECT_EQ(doc.impulse.samples[10], 1.0);
+}
+
+TEST_F(DocumentCommandTest, RescaleAndInvertAFrequencySet) {
+    curves::CurveDocument doc(curves::CurveFileType::Sxf);
+    doc.frequency.AppendLoaded(MakeSet("one", 85));
+    CurveDocumentServices s;
+    s.prompt = &prompt_;
+    std::vector<std::pair<CalcResult, std::string>> results;
+    s.deliver = [&results](const CalcResult& r, const std::string& t) {
+        results.push_back({r, t});
+        return true;
+    };
+    s.runDialog = [](ywin::YDial& d) {
+        if (auto* r = dynamic_cast<NewResolutionDialog*>(&d)) {
+            ywin::FindItemAs<QSpinBox>(r, kIdRescalePpo)->setValue(24);
+            return r->Accept();
+        }
+        if (auto* i = dynamic_cast<InvertCurveDialog*>(&d)) return i->Accept();
+        return false;
+    };
+    ASSERT_TRUE(RunCurveDocumentCommand(cmd::kRescale, doc, 0, s));
+    EXPECT_EQ(doc.frequency[0].PointsPerOctave(), 24);
+    EXPECT_FALSE(doc.frequency[0].IsSaved());
+    doc.frequency.UndoAll();
+    EXPECT_EQ(doc.frequency[0].PointsPerOctave(), 12);
+    ASSERT_TRUE(RunCurveDocumentCommand(cmd::kInvertCurve, doc, 0, s));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].second, "one (Inverted)");
 }
 
 }  // namespace
