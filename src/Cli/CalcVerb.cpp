@@ -63,12 +63,12 @@ std::unique_ptr<CurveDocument> ReadInputFile(const fs::path& path) {
 }
 
 // "FILE" (every set of a frequency curve file) or "FILE:N" (its set N, from 1).
-struct InputSpec {
+struct InputRef {
     fs::path path;
     int set = 0;  // 0: all
 };
 
-InputSpec ParseInput(const std::string& text) {
+InputRef ParseInput(const std::string& text) {
     const auto colon = text.rfind(':');
     if (colon != std::string::npos && colon + 1 < text.size() && !fs::exists(text) &&
         std::all_of(text.begin() + colon + 1, text.end(), [](unsigned char c) { return std::isdigit(c); })) {
@@ -89,14 +89,14 @@ struct Sources {
 Sources ReadSources(const std::vector<std::string>& inputs, bool minimumPhase) {
     Sources s;
     for (const std::string& text : inputs) {
-        const InputSpec spec = ParseInput(text);
-        auto doc = ReadInputFile(spec.path);
+        const InputRef ref = ParseInput(text);
+        auto doc = ReadInputFile(ref.path);
         if (doc->Type() != CurveFileType::Sxf)
-            throw VerbFailure(spec.path.string() + ": not a frequency curve file (.SXF)");
-        if (spec.set > static_cast<int>(doc->frequency.Size()))
+            throw VerbFailure(ref.path.string() + ": not a frequency curve file (.SXF)");
+        if (ref.set > static_cast<int>(doc->frequency.Size()))
             throw VerbFailure(text + ": the file holds " + std::to_string(doc->frequency.Size()) + " set(s)");
         for (std::size_t i = 0; i < doc->frequency.Size(); ++i)
-            if (spec.set == 0 || static_cast<int>(i) + 1 == spec.set) s.sets.push_back(&doc->frequency[i]);
+            if (ref.set == 0 || static_cast<int>(i) + 1 == ref.set) s.sets.push_back(&doc->frequency[i]);
         s.files.push_back(std::move(doc));
     }
     s.curves.resize(s.sets.size());
@@ -166,14 +166,14 @@ void TwoCurves(CurveOperation op, const std::vector<std::string>& inputs, const 
 }
 
 // One merge source: "FILE[:N],near=AREA[,2pi][,rev]" or "FILE[:N],far=DISTANCE[,rev]".
-struct MergeSpec {
+struct MergeEntry {
     std::string input;
     MergeSource source;
     bool valueGiven = false;
 };
 
-MergeSpec ParseMergeSource(const std::string& text) {
-    MergeSpec spec;
+MergeEntry ParseMergeSource(const std::string& text) {
+    MergeEntry ref;
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
@@ -182,27 +182,27 @@ MergeSpec ParseMergeSource(const std::string& text) {
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    spec.input = parts[0];
+    ref.input = parts[0];
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& p = parts[i];
         if (p.rfind("near=", 0) == 0 || p.rfind("far=", 0) == 0) {
-            spec.source.nearField = p[0] == 'n';
+            ref.source.nearField = p[0] == 'n';
             const std::string value = p.substr(p.find('=') + 1);
             const auto v = platform::ParseDoubleWhole(value);
             if (!v || !std::isfinite(*v)) throw VerbFailure(text + ": \"" + value + "\" is not a number");
-            spec.source.value = *v;
-            spec.valueGiven = true;
+            ref.source.value = *v;
+            ref.valueGiven = true;
         } else if (p == "2pi") {
-            spec.source.halfSpace = true;
+            ref.source.halfSpace = true;
         } else if (p == "rev") {
-            spec.source.reversePhase = true;
+            ref.source.reversePhase = true;
         } else {
             throw VerbFailure(text + ": unknown part \"" + p + "\" (near=AREA, far=DISTANCE, 2pi, rev)");
         }
     }
-    if (!spec.valueGiven)
-        throw VerbFailure(text + ": " + (spec.source.nearField ? kMergeNeedArea : kMergeNeedDistance));
-    return spec;
+    if (!ref.valueGiven)
+        throw VerbFailure(text + ": " + (ref.source.nearField ? kMergeNeedArea : kMergeNeedDistance));
+    return ref;
 }
 
 }  // namespace
@@ -256,13 +256,13 @@ void SetupCalcVerb(CLI::App& verb) {
     {
         auto* sub =
             verb.add_subcommand("merge", "Merge near-field and far-field measurements into one curve");
-        auto specs = std::make_shared<std::vector<std::string>>();
+        auto sourceTexts = std::make_shared<std::vector<std::string>>();
         auto o = std::make_shared<CommonOptions>();
         auto splice = std::make_shared<double>(0.0);
         auto smooth = std::make_shared<bool>(false);
         auto measured = std::make_shared<bool>(false);
         auto temperature = std::make_shared<double>(shell::kDefaultTemperature);
-        sub->add_option("-s,--source", *specs,
+        sub->add_option("-s,--source", *sourceTexts,
                         "A source, two to four times: FILE[:N],near=AREA_CM2[,2pi][,rev] or "
                         "FILE[:N],far=DISTANCE_M[,rev]")
             ->required();
@@ -278,12 +278,12 @@ void SetupCalcVerb(CLI::App& verb) {
         sub->add_option("--temperature", *temperature,
                         "Ambient temperature (degrees C) for the speed of sound")
             ->check(CLI::Range(shell::kMinTemperature, shell::kMaxTemperature));
-        sub->callback([specs, o, splice, smooth, measured, temperature] {
-            if (specs->size() < 2 || specs->size() > 4)
+        sub->callback([sourceTexts, o, splice, smooth, measured, temperature] {
+            if (sourceTexts->size() < 2 || sourceTexts->size() > 4)
                 throw VerbFailure(std::string(kMergeSelectTwo) + "(two to four sources)");
-            std::vector<MergeSpec> parsed;
+            std::vector<MergeEntry> parsed;
             std::vector<std::string> inputs;
-            for (const std::string& t : *specs) {
+            for (const std::string& t : *sourceTexts) {
                 parsed.push_back(ParseMergeSource(t));
                 inputs.push_back(parsed.back().input);
             }
@@ -293,7 +293,7 @@ void SetupCalcVerb(CLI::App& verb) {
             std::vector<Sources> sources;
             std::vector<MergeSource> merge;
             bool anyNear = false, anyFar = false;
-            for (MergeSpec& m : parsed) {
+            for (MergeEntry& m : parsed) {
                 sources.push_back(ReadSources({m.input}, !*measured));
                 if (sources.back().curves.size() != 1)
                     throw VerbFailure(m.input + ": a source is one set (FILE:N)");
