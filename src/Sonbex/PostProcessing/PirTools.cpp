@@ -65,4 +65,20 @@ PirExtendStatus ExtendPir(YDoubleVec& samples, double seconds, double fill, doub
     return PirExtendStatus::Changed;
 }
 
+void ImpulseUndo::Push(const YDoubleVec& samples, bool modified) {
+    auto snap = std::make_unique<Snapshot>();
+    snap->samples = samples;
+    snap->modified = modified;
+    stack_.push_back(std::move(snap));
+}
+
+bool ImpulseUndo::Undo(YDoubleVec& samples, bool& modified) {
+    if (stack_.empty()) return false;
+    std::unique_ptr<Snapshot> snap = std::move(stack_.back());
+    stack_.pop_back();
+    samples = std::move(snap->samples);
+    modified = snap->modified;
+    return true;
+}
+
 }  // namespace sonbex::postprocessing

@@ -7,7 +7,9 @@
 
 #include "YLib/YDoubleVec.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace sonbex::platform {
 class IPrompt;
@@ -42,5 +44,22 @@ enum class PirExtendStatus { Changed, Unchanged, NotPositive, Failed };
 // A shorter length cuts the response to round(seconds x rate) samples (at
 // least 2); a longer one appends `fill` up to that length.
 PirExtendStatus ExtendPir(YDoubleVec& samples, double seconds, double fill, double sampleRate);
+
+// Undo of the impulse tools on a document that has no undo of its own:
+// snapshots of the samples and of the document's unsaved mark.
+class ImpulseUndo {
+public:
+    void Push(const YDoubleVec& samples, bool modified);
+    // Restores the newest snapshot; false when there is none.
+    bool Undo(YDoubleVec& samples, bool& modified);
+    std::size_t Depth() const { return stack_.size(); }
+
+private:
+    struct Snapshot {
+        YDoubleVec samples;
+        bool modified = false;
+    };
+    std::vector<std::unique_ptr<Snapshot>> stack_;
+};
 
 }  // namespace sonbex::postprocessing

@@ -189,9 +189,11 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             if (!run(d)) return false;
             Write(s.store, kPirFilterSection,
                   [&d](platform::YRegistry& r) { r.WriteInt(kPirFilterMethodValue, d.Method()); });
+            const YDoubleVec before = doc.impulse.samples;
             if (!YPIRCleaner().Clean(doc.impulse.samples, d.Method(),
                                      doc.impulse.header.settings.SampleRate()))
                 return false;
+            if (s.impulseUndo) s.impulseUndo->Push(before, doc.IsModified());
             doc.SetModified(true);
             return true;
         }
@@ -200,8 +202,10 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             const double fs = doc.impulse.header.settings.SampleRate();
             PirExtendDialog d(doc.impulse.samples.Size(), fs, prompt, s.parent);
             if (!run(d)) return false;
+            const YDoubleVec before = doc.impulse.samples;
             if (ExtendPir(doc.impulse.samples, d.Seconds(), d.Fill(), fs) != PirExtendStatus::Changed)
                 return false;
+            if (s.impulseUndo) s.impulseUndo->Push(before, doc.IsModified());
             doc.SetModified(true);
             return true;
         }

@@ -16,6 +16,7 @@
 #include "Platform/SettingsStore.h"
 #include "Sonbex/Curves/CurveDocument.h"
 #include "Sonbex/PostProcessing/CurveCalc.h"
+#include "Sonbex/PostProcessing/PirTools.h"
 #include "Sonbex/PostProcessing/TailCorrection.h"
 
 #include <functional>
@@ -61,6 +62,7 @@ struct CurveDocumentServices {
     platform::IPrompt* prompt = nullptr;       // required
     platform::SettingsStore* store = nullptr;  // remembered values; null: not kept
     ImpedanceUndo* impedanceUndo = nullptr;    // the undo of an impedance document
+    ImpulseUndo* impulseUndo = nullptr;        // the undo of an impulse document
     // A result of a frequency set (invert) for a new frequency graph.
     std::function<bool(const CalcResult& result, const std::string& title)> deliver;
     QWidget* parent = nullptr;

@@ -244,8 +244,10 @@ TEST_F(DocumentCommandTest, ExtendAndFilterAnImpulse) {
     doc.impulse.header.settings.SetSampleRate(48000.0);
     doc.impulse.samples.Resize(4096);
     doc.impulse.samples[10] = 1.0;
+    ImpulseUndo undo;
     CurveDocumentServices s;
     s.prompt = &prompt_;
+    s.impulseUndo = &undo;
     s.runDialog = [](ywin::YDial& d) {
         if (auto* e = dynamic_cast<PirExtendDialog*>(&d)) {
             ywin::SetItemText(e, kIdPirNewLength, "100");
@@ -258,6 +260,12 @@ TEST_F(DocumentCommandTest, ExtendAndFilterAnImpulse) {
     EXPECT_TRUE(doc.IsModified());
     ASSERT_TRUE(RunCurveDocumentCommand(cmd::kAdaptivePirFilter, doc, 0, s));
     EXPECT_EQ(doc.impulse.samples[10], 1.0);
+    EXPECT_EQ(undo.Depth(), 2u);
+    bool modified = true;
+    ASSERT_TRUE(undo.Undo(doc.impulse.samples, modified));
+    ASSERT_TRUE(undo.Undo(doc.impulse.samples, modified));
+    EXPECT_FALSE(modified);
+    EXPECT_EQ(doc.impulse.samples.Size(), 4096);
 }
 
 TEST_F(DocumentCommandTest, RescaleAndInvertAFrequencySet) {
