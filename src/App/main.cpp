@@ -4,6 +4,7 @@
 #include "Sonbex/BoxDesign/ui/DriverToolsWiring.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
+#include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/Shell/CommandLine.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "SonbexVersion.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
     sonbex::measurement::MeasurementSubsystem measurement(frame);
     sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
+    sonbex::postprocessing::InstallCurveCalculators(frame);
     LevelControl levels(frame);  // the mixers and the "Level's" window
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);

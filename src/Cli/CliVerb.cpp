@@ -59,6 +59,10 @@ std::span<const VerbEntry> AllVerbs() {
          SetupMixerVerb},
         {"help", "Show a page of the program's help as text", SetupHelpVerb},
         {"settings", "Show, change, load and save the measurement settings", SetupSettingsVerb},
+        {"calc",
+         "Curve calculators: add, subtract, multiply, divide, average, merge, invert, resample, tail "
+         "correction; impulse and time-window tools",
+         SetupCalcVerb},
     };
     return verbs;
 }

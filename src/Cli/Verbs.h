@@ -24,5 +24,7 @@ void SetupMixerVerb(CLI::App& verb);
 void SetupHelpVerb(CLI::App& verb);
 // settings show | set | load | save | defaults
 void SetupSettingsVerb(CLI::App& verb);
+// calc add | sub | mul | div | avg | merge | invert | resample | tail | pir-filter | pir-extend | window
+void SetupCalcVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli

@@ -287,6 +287,22 @@ void YFreqGraphCurve::PushUndo() {
     undo_.push_back(std::move(snap));
 }
 
+bool YFreqGraphCurve::ReplaceCurves(const YDoubleVec& frequency, const std::vector<YDoubleVec>& values) {
+    if (!IsUsableFrequencyAxis(frequency) || values.size() != stored_.size()) return false;
+    for (const YDoubleVec& v : values)
+        if (v.Size() != frequency.Size()) return false;
+    YDoubleVec axis;
+    std::vector<YDoubleVec> copies(values.size());
+    if (!axis.CopyFrom(frequency)) return false;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!copies[i].CopyFrom(values[i])) return false;
+    frequency_ = std::move(axis);
+    for (std::size_t i = 0; i < stored_.size(); ++i) stored_[i]->values = std::move(copies[i]);
+    saved_ = false;
+    RefreshDisplay();
+    return true;
+}
+
 void YFreqGraphCurve::Undo() {
     if (undo_.empty()) return;
     std::unique_ptr<YCurveUndo> snap = std::move(undo_.back());

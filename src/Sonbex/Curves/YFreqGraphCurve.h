@@ -90,6 +90,13 @@ public:
     void AddLevel(double dB);
 
     void PushUndo();
+    // Puts a new axis and new values in place of every stored curve at once:
+    // `values` holds one vector per stored curve, in the order of Stored(),
+    // each as long as `frequency`. Clears the saved flag and refreshes the
+    // display copies; the caller pushes an undo snapshot first. False, with
+    // nothing changed, when the axis is not usable, a length differs or an
+    // allocation fails.
+    bool ReplaceCurves(const YDoubleVec& frequency, const std::vector<YDoubleVec>& values);
     // Restores the newest snapshot (nothing without one).
     void Undo();
     std::size_t UndoDepth() const { return undo_.size(); }

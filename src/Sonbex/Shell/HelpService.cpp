@@ -13,10 +13,11 @@ namespace sonbex::shell {
 namespace fs = std::filesystem;
 
 std::vector<std::string_view> HelpPages() {
-    return {help::kContents,       help::kMainWindow,    help::kOpeningFiles,
-            help::kGlobalSettings, help::kAppearance,    help::kTipOfTheDay,
-            help::kWindows,        help::kResultRouting, help::kMeasurementSettings,
-            help::kPresets,        help::kLevels,        help::kDriverDatabase};
+    return {help::kContents,        help::kMainWindow,    help::kOpeningFiles,
+            help::kGlobalSettings,  help::kAppearance,    help::kTipOfTheDay,
+            help::kWindows,         help::kResultRouting, help::kMeasurementSettings,
+            help::kPresets,         help::kLevels,        help::kDriverDatabase,
+            help::kCurveCalculators};
 }
 
 std::string_view HelpPageForTopic(int topic) {
@@ -38,7 +39,17 @@ std::string_view HelpPageForTopic(int topic) {
             return help::kLevels;
         case 1260:  // the speaker driver database
             return help::kDriverDatabase;
+        case 1710:  // the two-curve calculators, the average
+        case 1720:
+        case 1730:
+        case 1740:
+        case 1750:
+        case 1780:  // the time window calculator
+        case 2070:  // the adaptive PIR filter
+        case 2120:  // extend/shrink PIR
+            return help::kCurveCalculators;
     }
+    if (topic >= cmd::kAddCurves && topic <= cmd::kTimeWindowCalculator) return help::kCurveCalculators;
     if (topic >= cmd::kShowLimitsResult && topic <= cmd::kCyclicMeasurement) return help::kResultRouting;
     if (topic >= cmd::kTileSideBySide && topic <= cmd::kCloseAll) return help::kWindows;
     if (topic >= 100 && topic < 1000) return help::kMainWindow;

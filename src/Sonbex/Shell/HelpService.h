@@ -30,6 +30,7 @@ inline constexpr const char* kResultRouting = "result-routing.html";
 inline constexpr const char* kMeasurementSettings = "measurement-settings.html";
 inline constexpr const char* kPresets = "presets.html";
 inline constexpr const char* kDriverDatabase = "driver-database.html";
+inline constexpr const char* kCurveCalculators = "curve-calculators.html";
 }  // namespace help
 
 // Every page of the help, contents first.

@@ -305,5 +305,34 @@ TEST(FreqGraphCurve, SettingsWithoutSampleRateComeFromTheCurrentOnesInOlderForm)
     EXPECT_FALSE(set.IsSaved());
 }
 
+TEST(FreqGraphCurve, ReplaceCurvesTakesAWholeNewAxisOrNothing) {
+    const YDoubleVec f = LogAxis(20.0, 20000.0, 6);
+    YDoubleVec mag(f.Size());
+    mag.Fill(80.0);
+    CurveInput in;
+    in.frequency = &f;
+    in.magnitude = &mag;
+    YFreqGraphCurve set;
+    const SettingsBlock settings = Settings48k();
+    ASSERT_TRUE(set.SetCurves("a", nullptr, in, &settings, 0, true));
+    set.MarkSaved(true);
+    const YDoubleVec axis = Vec({50, 100, 200});
+    std::vector<YDoubleVec> values(set.Stored().size(), Vec({1, 2, 3}));
+    std::vector<YDoubleVec> shortValues = values;
+    shortValues.back() = Vec({1, 2});
+    EXPECT_FALSE(set.ReplaceCurves(axis, shortValues));
+    EXPECT_FALSE(set.ReplaceCurves(Vec({100, 100, 100}), values));
+    EXPECT_FALSE(set.ReplaceCurves(axis, std::vector<YDoubleVec>(1, Vec({1, 2, 3}))));
+    EXPECT_EQ(set.Frequency().Size(), f.Size());
+    EXPECT_TRUE(set.IsSaved());
+    ASSERT_TRUE(set.ReplaceCurves(axis, values));
+    EXPECT_FALSE(set.IsSaved());
+    EXPECT_EQ(set.Frequency().Size(), 3);
+    for (std::size_t k = 0; k < set.Stored().size(); ++k) {
+        EXPECT_EQ(set.Stored()[k]->values[2], 3.0);
+        EXPECT_EQ(set.Display()[k]->values.Size(), 3);
+    }
+}
+
 }  // namespace
 }  // namespace sonbex::curves
