@@ -200,7 +200,9 @@ TEST(CurveCalc, MergeSplicesNearAndFarFieldAndCorrectsThePathDelay) {
     EXPECT_GT(high - low, 2);
     for (int i = 0; i < smooth.frequency.Size(); ++i) {
         const bool inside = i > low && i < high;
-        if (inside) EXPECT_TRUE(f[i] > 267.27 && f[i] < 336.74) << f[i];
+        if (inside) {
+            EXPECT_TRUE(f[i] > 267.27 && f[i] < 336.74) << f[i];
+        }
         if (!inside) {
             EXPECT_EQ(smooth.magnitude[i], plain.magnitude[i]) << f[i];
         } else {
