@@ -59,6 +59,7 @@ std::span<const VerbEntry> AllVerbs() {
          SetupMixerVerb},
         {"help", "Show a page of the program's help as text", SetupHelpVerb},
         {"settings", "Show, change, load and save the measurement settings", SetupSettingsVerb},
+        {"csd", "Cumulative spectral decay (waterfall) of an impulse response file", SetupCsdVerb},
     };
     return verbs;
 }

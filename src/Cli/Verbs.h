@@ -24,5 +24,7 @@ void SetupMixerVerb(CLI::App& verb);
 void SetupHelpVerb(CLI::App& verb);
 // settings show | set | load | save | defaults
 void SetupSettingsVerb(CLI::App& verb);
+// csd IN.sxp -o OUT.csd [--type shrinking|constant] [--curves N] [--length-ms MS]
+void SetupCsdVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli
