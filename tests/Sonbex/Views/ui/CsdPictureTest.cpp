@@ -2,11 +2,12 @@
 // colours against the bilinear level field, and the waterfall's hidden
 // surfaces.
 
+#include "../../../YWin/GuiTestApp.h"
+
 #include "Sonbex/Views/CsdGraph.h"
 #include "YWin/QPainterCanvas.h"
 
 #include <gtest/gtest.h>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -18,13 +19,7 @@ namespace {
 
 using ywin::YColor;
 
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
+void App() { test::GuiApp(); }
 
 YColor At(const QImage& img, int x, int y) {
     const QRgb p = img.pixel(x, y);
