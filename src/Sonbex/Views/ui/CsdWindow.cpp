@@ -2,6 +2,8 @@
 
 #include "Platform/IPrompt.h"
 #include "Sonbex/Curves/ui/GraphInfoDialog.h"
+#include "Sonbex/PostProcessing/CalcCSD.h"
+#include "Sonbex/PostProcessing/ui/CalcCSDDialog.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "YLib/YText.h"
@@ -317,11 +319,39 @@ CsdWindow* OpenCsdWindow(shell::SonbexApp& app, curves::CsdSet set) {
     auto* window = dynamic_cast<CsdWindow*>(app.CreateDocumentWindow(shell::kind::kCsdGraph));
     if (!window) return nullptr;
     if (!window->SetCsd(std::move(set))) {
-        app.Prompt().Show("Failed to create the CSD graph ! ", PromptIcon::Error);
+        app.Prompt().Show(postprocessing::kCsdGraphFailed, PromptIcon::Error);
         if (QMdiSubWindow* sub = window->SubWindow()) sub->close();
         return nullptr;
     }
     return window;
+}
+
+void RunCsdDialog(shell::SonbexApp& app, curves::ImpulseRecord& impulse, QWidget* parent) {
+    postprocessing::CalcCSDServices services;
+    services.prompt = &app.Prompt();
+    services.store = &app.Store();
+    // A refused set has been reported by OpenCsdWindow already.
+    services.deliver = [&app](curves::CsdSet set) {
+        OpenCsdWindow(app, std::move(set));
+        return true;
+    };
+    postprocessing::CalcCSDDialog dial(impulse, services, parent ? parent : &app);
+    dial.Create(true);
+}
+
+bool QuickCsd(shell::SonbexApp& app, const curves::ImpulseRecord& impulse) {
+    const postprocessing::CsdSettings csd = postprocessing::CsdSettings::Load(app.Store());
+    std::string error;
+    std::optional<curves::CsdSet> set;
+    {
+        ywin::YHourglass busy;
+        set = postprocessing::MakeCsdDocument(impulse, csd, &error);
+    }
+    if (!set) {
+        app.Prompt().Show(error.empty() ? postprocessing::kCsdFailed : error, PromptIcon::Error);
+        return false;
+    }
+    return OpenCsdWindow(app, std::move(*set)) != nullptr;
 }
 
 }  // namespace sonbex::views

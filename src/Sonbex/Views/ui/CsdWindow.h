@@ -107,7 +107,15 @@ private:
 // Registers the window for the CSD document kind with the frame (it then
 // opens .CSD files and takes computed sets).
 void RegisterCsdWindow(shell::SonbexApp& app);
-// A new CSD window in the frame showing `set`; null when it could not be made.
+// A new CSD window in the frame showing `set`; null when it could not be made
+// ("Failed to create the CSD graph ! " when the window refused the set).
 CsdWindow* OpenCsdWindow(shell::SonbexApp& app, curves::CsdSet set);
+
+// The impulse window's "Compute CSD (Waterfall)": the dialog on `impulse`
+// (its settings take the adjusted window), the result in a new CSD window.
+void RunCsdDialog(shell::SonbexApp& app, curves::ImpulseRecord& impulse, QWidget* parent = nullptr);
+// The impulse window's quick CSD button: the stored CSD choice and the
+// impulse's own settings, no dialog. False (the user told why) on failure.
+bool QuickCsd(shell::SonbexApp& app, const curves::ImpulseRecord& impulse);
 
 }  // namespace sonbex::views
