@@ -13,8 +13,9 @@ namespace sonbex::shell {
 namespace fs = std::filesystem;
 
 std::vector<std::string_view> HelpPages() {
-    return {help::kContents,   help::kMainWindow,  help::kOpeningFiles, help::kGlobalSettings,
-            help::kAppearance, help::kTipOfTheDay, help::kWindows,      help::kResultRouting};
+    return {help::kContents,       help::kMainWindow,    help::kOpeningFiles,
+            help::kGlobalSettings, help::kAppearance,    help::kTipOfTheDay,
+            help::kWindows,        help::kResultRouting, help::kCsdWaterfall};
 }
 
 std::string_view HelpPageForTopic(int topic) {

@@ -27,6 +27,7 @@ inline constexpr const char* kLevels = "levels.html";
 inline constexpr const char* kTipOfTheDay = "tip-of-the-day.html";
 inline constexpr const char* kWindows = "windows.html";
 inline constexpr const char* kResultRouting = "result-routing.html";
+inline constexpr const char* kCsdWaterfall = "csd-waterfall.html";
 }  // namespace help
 
 // Every page of the help, contents first.
