@@ -161,7 +161,8 @@ void YWaterfall::Draw(ywin::YGraphics& g, const YRect& rect, bool printing,
             g.Line(x - 3, y, x, y);
             std::string label = CsdNumberLabel(times[k] * 1000.0, 2);
             if (k + 1 == times.size()) label += " ms";
-            g.Text(x - 5, y, label, ywin::kAlignRight | ywin::kAlignVCenter);
+            // Below its tick, so the first label stays clear of the level scale.
+            g.Text(x - 5, y + 1, label, ywin::kAlignRight | ywin::kAlignTop);
         }
     }
 
