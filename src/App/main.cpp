@@ -7,6 +7,7 @@
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/Shell/CommandLine.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
+#include "Sonbex/Views/ui/CsdWindow.h"
 #include "SonbexVersion.h"
 
 #include <QApplication>
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
     sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
     sonbex::postprocessing::InstallCurveCalculators(frame);
-    LevelControl levels(frame);  // the mixers and the "Level's" window
+    sonbex::views::RegisterCsdWindow(frame);  // CSD files open in the CSD graph window
+    LevelControl levels(frame);               // the mixers and the "Level's" window
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);
     frame.Start(line.files);

@@ -63,6 +63,7 @@ std::span<const VerbEntry> AllVerbs() {
          "Curve calculators: add, subtract, multiply, divide, average, merge, invert, resample, tail "
          "correction; impulse and time-window tools",
          SetupCalcVerb},
+        {"csd", "Cumulative spectral decay (waterfall) of an impulse response file", SetupCsdVerb},
     };
     return verbs;
 }

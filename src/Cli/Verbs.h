@@ -26,5 +26,7 @@ void SetupHelpVerb(CLI::App& verb);
 void SetupSettingsVerb(CLI::App& verb);
 // calc add | sub | mul | div | avg | merge | invert | resample | tail | pir-filter | pir-extend | window
 void SetupCalcVerb(CLI::App& verb);
+// csd IN.sxp -o OUT.csd [--type shrinking|constant] [--curves N] [--length-ms MS]
+void SetupCsdVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli

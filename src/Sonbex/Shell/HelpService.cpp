@@ -13,11 +13,11 @@ namespace sonbex::shell {
 namespace fs = std::filesystem;
 
 std::vector<std::string_view> HelpPages() {
-    return {help::kContents,        help::kMainWindow,    help::kOpeningFiles,
-            help::kGlobalSettings,  help::kAppearance,    help::kTipOfTheDay,
-            help::kWindows,         help::kResultRouting, help::kMeasurementSettings,
-            help::kPresets,         help::kLevels,        help::kDriverDatabase,
-            help::kCurveCalculators};
+    return {help::kContents,         help::kMainWindow,    help::kOpeningFiles,
+            help::kGlobalSettings,   help::kAppearance,    help::kTipOfTheDay,
+            help::kWindows,          help::kResultRouting, help::kMeasurementSettings,
+            help::kPresets,          help::kLevels,        help::kDriverDatabase,
+            help::kCurveCalculators, help::kCsdWaterfall};
 }
 
 std::string_view HelpPageForTopic(int topic) {
