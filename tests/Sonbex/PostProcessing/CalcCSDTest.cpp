@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -228,7 +230,8 @@ TEST(CalcCSDTest, DocumentCarriesTheComputationsSettings) {
 }
 
 TEST(CalcCSDTest, StoredSettingsAreClampedToWhatTheDialogOffers) {
-    const auto file = std::filesystem::path(::testing::TempDir()) / "csd_settings.json";
+    const auto file = std::filesystem::path(::testing::TempDir()) /
+                      ("csd_settings-" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(file);
     platform::RecordingPrompt prompt;
     platform::SettingsStore store(prompt);

@@ -9,6 +9,8 @@
 #include "YWin/YDialogItems.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <QComboBox>
 
 #include <filesystem>
@@ -38,7 +40,8 @@ struct Fixture {
     platform::SettingsStore store{prompt};
     Fixture() {
         test::GuiApp();
-        const auto file = std::filesystem::path(::testing::TempDir()) / "csddialog.json";
+        const auto file = std::filesystem::path(::testing::TempDir()) /
+                          ("csddialog-" + std::to_string(::getpid()) + ".json");
         std::filesystem::remove(file);
         store.Open(file);
     }

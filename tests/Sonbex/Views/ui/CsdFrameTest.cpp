@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace sonbex::views {
@@ -24,7 +26,7 @@ class CsdFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::GuiApp();
-        home_ = fs::path(::testing::TempDir()) / "csdframe";
+        home_ = fs::path(::testing::TempDir()) / ("csdframe-" + std::to_string(::getpid()));
         fs::remove_all(home_);
         fs::create_directories(home_);
         shell::SonbexAppOptions o;

@@ -97,9 +97,10 @@ TEST(CsdPictureTest, EverySonogramPixelHasTheBandOfTheFieldThere) {
                 const int want = CsdColorIndex(v, s.Bottom(), s.range, n);
                 // A value on a band boundary may round either way.
                 const double edge = (v - s.Bottom()) * n / s.range;
-                if (std::abs(edge - std::round(edge)) > 1e-9)
+                if (std::abs(edge - std::round(edge)) > 1e-9) {
                     ASSERT_EQ(it->second, want)
                         << "pixel " << x << "," << y << " level " << v << " lowRes " << lowRes;
+                }
                 ++checked;
                 if (!seen[it->second]) ++used, seen[it->second] = true;
             }

@@ -9,6 +9,8 @@
 #include "Sonbex/Views/ui/CsdWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <QAction>
 #include <QMenu>
 
@@ -48,7 +50,7 @@ QAction* Find(QMenu* menu, int id) {
 struct Fixture {
     platform::RecordingPrompt prompt;
     platform::SettingsStore store{prompt};
-    fs::path dir = fs::path(::testing::TempDir()) / "csdwindow";
+    fs::path dir = fs::path(::testing::TempDir()) / ("csdwindow-" + std::to_string(::getpid()));
     Fixture() {
         test::GuiApp();
         fs::create_directories(dir);
