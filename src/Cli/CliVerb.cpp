@@ -59,6 +59,10 @@ std::span<const VerbEntry> AllVerbs() {
          SetupMixerVerb},
         {"help", "Show a page of the program's help as text", SetupHelpVerb},
         {"settings", "Show, change, load and save the measurement settings", SetupSettingsVerb},
+        {"measure", "Measure a frequency response, impedance, T/S pair or polar plot into a curve file",
+         SetupMeasureVerb},
+        {"fft", "Compute the frequency response of an impulse response (.sxp) into a curve file",
+         SetupFftVerb},
     };
     return verbs;
 }

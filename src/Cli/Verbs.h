@@ -24,5 +24,9 @@ void SetupMixerVerb(CLI::App& verb);
 void SetupHelpVerb(CLI::App& verb);
 // settings show | set | load | save | defaults
 void SetupSettingsVerb(CLI::App& verb);
+// measure [--type ...] -o OUT: one measurement into a curve file
+void SetupMeasureVerb(CLI::App& verb);
+// fft IN.sxp -o OUT.sxf: the frequency response of an impulse response
+void SetupFftVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli
