@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
     sonbex::measurement::MeasurementSubsystem measurement(frame);
     sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
-    LevelControl levels(frame);  // the mixers and the "Level's" window
+    // The mixers and the "Level's" window, over the measurement's devices.
+    LevelControl levels(frame, measurement.SimulatedCard(), measurement.Devices());
+    measurement.SetMixer(&levels.Mixer());
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);
     frame.Start(line.files);

@@ -1,5 +1,7 @@
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 
+#include "Sonbex/Curves/CurveResults.h"
+
 #include "Platform/IPrompt.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 #include "Sonbex/Curves/ui/GraphInfoDialog.h"
@@ -91,6 +93,12 @@ void CurveDocumentWindow::OnFrameCommand(int, shell::ForwardedMessage message) {
         default:
             break;
     }
+}
+
+bool CurveDocumentWindow::TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) {
+    if (!curves::TakeResult(doc_, delivery, action, services_.prompt)) return false;
+    Refresh();
+    return true;
 }
 
 bool CurveDocumentWindow::SaveDocument(bool askForName) {

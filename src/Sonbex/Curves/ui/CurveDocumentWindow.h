@@ -52,6 +52,8 @@ public:
     int KindId() const override { return WindowKindOf(doc_.Type()); }
     bool LoadFile(const std::string& path, bool append) override;
     void OnFrameCommand(int commandId, shell::ForwardedMessage message) override;
+    // A measured or computed data set of this window's type.
+    bool TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) override;
 
     // Save: to the file it came from (asks for a name without one); Save As
     // always asks. False when nothing was written.
