@@ -5,13 +5,19 @@
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 #include "Sonbex/Measurement/ui/MeasurementWindow.h"
+#include "Sonbex/PostProcessing/CalcFFT.h"
+#include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
 #include "Sonbex/Shell/CommandTable.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/GlobalConfig.h"
 #include "Sonbex/Shell/HelpService.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +121,48 @@ TEST_F(MeasureInFrame, SmallWindowStartsAtOnceAndStopMeasurementEndsACyclicRun) 
     auto* doc = FrequencyDocument();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Document().frequency.Size(), 1u);  // every run replaced the curve
+}
+
+TEST_F(MeasureInFrame, ImpulseWindowComputesItsFftByButtonAndByDialog) {
+    shell::SonbexApp& app = Start(shell::kOpenImpulseWindow | shell::kAppendFrequencyCurve);
+    ASSERT_TRUE(app.ExecuteCommand(shell::cmd::kStartMeasurement));
+    YMeasurement* w = subsystem_->MeasurementWindow();
+    ASSERT_TRUE(w && w->Go());
+    ASSERT_TRUE(test::ServeUntil([&] { return !w->IsRunning(); }));
+    auto* impulse = dynamic_cast<curves::CurveDocumentWindow*>(app.TopDocument(shell::kind::kImpulseGraph));
+    ASSERT_NE(impulse, nullptr);
+    EXPECT_GT(impulse->Document().impulse.samples.Size(), 1000);
+    EXPECT_EQ(FrequencyDocument(), nullptr) << "no frequency window was asked for";
+
+    // The quick button: the impulse's own settings, a new frequency window.
+    auto* quick = impulse->findChild<QPushButton*>("quickFft");
+    ASSERT_NE(quick, nullptr);
+    quick->click();
+    ASSERT_NE(FrequencyDocument(), nullptr);
+    EXPECT_EQ(FrequencyDocument()->Document().frequency.Size(), 1u);
+
+    // The dialog: a start above the stop is refused and the dialog stays.
+    ASSERT_TRUE(impulse->ComputeFft(true));
+    auto* dialog = dynamic_cast<postprocessing::CalcFftDialog*>(impulse->FftDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowStart->count(), 4);
+    EXPECT_EQ(dialog->windowType->count(), 13);
+    EXPECT_FALSE(dialog->startOffset->isEnabled());
+    dialog->startFreq->setText("5000");
+    dialog->stopFreq->setText("100");
+    prompt_.Script(platform::PromptAnswer::Ok);
+    dialog->accept();
+    ASSERT_EQ(prompt_.Prompts().size(), 1u);
+    EXPECT_EQ(prompt_.Prompts()[0].text, postprocessing::kStartBelowStop);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->startFreq->setText("100");
+    dialog->stopFreq->setText("10000");
+    dialog->windowStart->setCurrentIndex(3);
+    EXPECT_TRUE(dialog->startOffset->isEnabled());
+    dialog->startOffset->setText("1.5");
+    dialog->accept();
+    ASSERT_EQ(FrequencyDocument()->Document().frequency.Size(), 2u);  // appended to the top window
+    EXPECT_NEAR(impulse->Document().impulse.header.settings.Double(2576), 0.0015, 1e-12);
 }
 
 TEST(MeasurementWindow, TheSmallWindowNeverLandsOffScreen) {
