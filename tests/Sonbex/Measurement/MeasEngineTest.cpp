@@ -359,6 +359,22 @@ TEST(MeasEngine, RecordingsAreRemovedAfterARunAndAfterAFault) {
     }
 }
 
+TEST(MeasEngine, ASecondShortRecordingOfSilenceIsAWaveEngineError) {
+    MeasBench b;
+    b.config.lostAfterBlocks = 1;  // every run of the card ends early
+    SoftwareLevels levels;
+    MeasureRequest r = b.Request();
+    r.levels = &levels;
+    shell::CollectingResultSink sink;
+    YStdAnalyzer analyzer(sink, kBoth);
+    MeasRun run(std::move(r));
+    EXPECT_EQ(run.Run(analyzer), MeasOutcome::Failed);
+    ASSERT_EQ(b.prompt.Prompts().size(), 1u);
+    EXPECT_EQ(b.prompt.Prompts()[0].text, kWaveEngineError);
+    EXPECT_EQ(levels.OutputLevel(), 1.0);
+    EXPECT_TRUE(sink.Entries().empty());
+}
+
 TEST(MeasEngine, MeasurePassesGivesTheModulesResultLists) {
     MeasBench b;
     b.Type(kTypeDeltaMass);
