@@ -1,6 +1,8 @@
 #include "Sonbex/Measurement/ui/MeasurementWindow.h"
 
 #include "Platform/IPrompt.h"
+#include "Platform/SettingsStore.h"
+#include "Platform/YRegistry.h"
 #include "Sonbex/Measurement/MeasRun.h"
 #include "Sonbex/Measurement/YStdAnalyzer.h"
 #include "Sonbex/Shell/GlobalConfig.h"
@@ -27,6 +29,9 @@ namespace sonbex::measurement {
 
 namespace {
 constexpr int kHelpTopic = 2370;
+constexpr const char* kPositionSection = "Measurement";
+constexpr const char* kPositionX = "Mini Screen X Pos";
+constexpr const char* kPositionY = "Mini Screen Y Pos";
 QString FromSystem(const std::string& s) { return QString::fromStdString(Utf8FromWindows1252(s)); }
 }  // namespace
 
@@ -59,9 +64,17 @@ YMeasurement::YMeasurement(YMeasurementServices services, bool small, const std:
         layout->setContentsMargins(2, 2, 2, 2);
         layout->addWidget(progress_);
         resize(126, 24);
-        // Below the frame's top left corner, never off the screen.
+        // Where it was last, else below the frame's top left corner; never
+        // off the screen.
         QPoint at(0, 70);
         if (parent) at = parent->mapToGlobal(QPoint(0, 0)) + QPoint(0, 70);
+        std::int32_t x = -99999, y = -99999;
+        if (services_.app) {
+            const std::string section = platform::SettingsSection(kPositionSection);
+            if (services_.app->Store().GetInt(section, kPositionX, x) &&
+                services_.app->Store().GetInt(section, kPositionY, y) && x >= -500 && y >= -500)
+                at = QPoint(x, y);
+        }
         const QScreen* screen =
             parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
         move(OnScreen(at, size(), screen ? screen->availableGeometry() : QRect()));
@@ -233,8 +246,16 @@ void YMeasurement::OnEnded(bool ok) {
         progress_->setValue(0);
         return;
     }
+    SavePosition();
     done(ok ? QDialog::Accepted : QDialog::Rejected);
     close();
+}
+
+void YMeasurement::SavePosition() {
+    if (!small_ || !services_.app) return;
+    const std::string section = platform::SettingsSection(kPositionSection);
+    services_.app->Store().SetInt(section, kPositionX, pos().x());
+    services_.app->Store().SetInt(section, kPositionY, pos().y());
 }
 
 void YMeasurement::closeEvent(QCloseEvent* event) {
@@ -247,6 +268,7 @@ void YMeasurement::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SavePosition();
     QDialog::closeEvent(event);
 }
 

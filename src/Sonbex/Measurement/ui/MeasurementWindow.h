@@ -98,6 +98,8 @@ private:
     void OnStatus(const QString& text);
     void OnProgress(int position, int range);
     void OnEnded(bool ok);
+    // The small window's place ("Mini Screen X Pos", "Mini Screen Y Pos").
+    void SavePosition();
 
     YMeasurementServices services_;
     bool small_;

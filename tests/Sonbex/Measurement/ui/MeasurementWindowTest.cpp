@@ -2,6 +2,7 @@
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/YRegistry.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 #include "Sonbex/Measurement/ui/MeasurementWindow.h"
@@ -121,6 +122,11 @@ TEST_F(MeasureInFrame, SmallWindowStartsAtOnceAndStopMeasurementEndsACyclicRun) 
     auto* doc = FrequencyDocument();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Document().frequency.Size(), 1u);  // every run replaced the curve
+    // The small window's place is kept for the next time.
+    std::int32_t x = 0, y = 0;
+    EXPECT_TRUE(app.Store().GetInt(platform::SettingsSection("Measurement"), "Mini Screen X Pos", x));
+    EXPECT_TRUE(app.Store().GetInt(platform::SettingsSection("Measurement"), "Mini Screen Y Pos", y));
+    EXPECT_EQ(QPoint(x, y), w->pos());
 }
 
 TEST_F(MeasureInFrame, ImpulseWindowComputesItsFftByButtonAndByDialog) {
