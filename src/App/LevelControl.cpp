@@ -2,7 +2,8 @@
 
 #include "Sonbex/Shell/CommandTable.h"
 
-LevelControl::LevelControl(sonbex::shell::SonbexApp& app) : app_(app), sim_(YSimCardConfig::Plain()) {
+LevelControl::LevelControl(sonbex::shell::SonbexApp& app, YSimCard& card, IWaveBackend& devices)
+    : app_(app), sim_(card), devices_(devices) {
     simMixer_.Attach(sim_);
     const sonbex::platform::Paths paths;
     mixer_ =

@@ -1,6 +1,8 @@
 #pragma once
 // The program's one level control: the mixers of every sound device (ALSA's
 // and the simulated card's), the YMixer over them, and its "Level's" window.
+// The devices are the measurement's own list, so the mixer acts on the very
+// simulated card the measurements run on.
 // Made once by main(); it registers command 611 "&Levels", takes the
 // snapshot of every mixer once the frame is up and puts it back at exit.
 //
@@ -21,7 +23,7 @@
 
 class LevelControl {
 public:
-    explicit LevelControl(sonbex::shell::SonbexApp& app);
+    LevelControl(sonbex::shell::SonbexApp& app, YSimCard& card, IWaveBackend& devices);
     ~LevelControl();
     YMixer& Mixer() { return *mixer_; }
     YSimMixer& SimulatedMixer() { return simMixer_; }
@@ -31,9 +33,8 @@ private:
     void OpenWindow();
 
     sonbex::shell::SonbexApp& app_;
-    YAlsaBackend alsa_;
-    YSimCard sim_;
-    YWaveDevices devices_{{&alsa_, &sim_}};
+    YSimCard& sim_;
+    IWaveBackend& devices_;
     YAlsaMixer alsaMixers_;
     YSimMixer simMixer_;
     std::unique_ptr<YMixer> mixer_;

@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
     sonbex::curves::RegisterCurveDocuments(frame);
     sonbex::postprocessing::InstallCurveCalculators(frame);
     sonbex::views::RegisterCsdWindow(frame);  // CSD files open in the CSD graph window
-    LevelControl levels(frame);               // the mixers and the "Level's" window
+    // The mixers and the "Level's" window, over the measurement's devices.
+    LevelControl levels(frame, measurement.SimulatedCard(), measurement.Devices());
+    measurement.SetMixer(&levels.Mixer());
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);
     frame.Start(line.files);

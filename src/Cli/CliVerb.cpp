@@ -64,6 +64,10 @@ std::span<const VerbEntry> AllVerbs() {
          "correction; impulse and time-window tools",
          SetupCalcVerb},
         {"csd", "Cumulative spectral decay (waterfall) of an impulse response file", SetupCsdVerb},
+        {"measure", "Measure a frequency response, impedance, T/S pair or polar plot into a curve file",
+         SetupMeasureVerb},
+        {"fft", "Compute the frequency response of an impulse response (.sxp) into a curve file",
+         SetupFftVerb},
     };
     return verbs;
 }

@@ -28,5 +28,9 @@ void SetupSettingsVerb(CLI::App& verb);
 void SetupCalcVerb(CLI::App& verb);
 // csd IN.sxp -o OUT.csd [--type shrinking|constant] [--curves N] [--length-ms MS]
 void SetupCsdVerb(CLI::App& verb);
+// measure [--type ...] -o OUT: one measurement into a curve file
+void SetupMeasureVerb(CLI::App& verb);
+// fft IN.sxp -o OUT.sxf: the frequency response of an impulse response
+void SetupFftVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli

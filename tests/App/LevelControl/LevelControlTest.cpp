@@ -32,7 +32,11 @@ TEST(LevelControl, Command611OpensTheLevelsWindowAndExitRestoresTheMixers) {
     o.paths = platform::Paths({home.string(), (home / "config").string(), (home / "data").string(), ""});
     auto app = std::make_unique<shell::SonbexApp>(std::move(o));
     {
-        LevelControl levels(*app);
+        // The devices the measurement runs on: ALSA and the one simulated card.
+        YAlsaBackend alsa;
+        YSimCard card(YSimCardConfig::Plain());
+        YWaveDevices devices({&alsa, &card});
+        LevelControl levels(*app, card, devices);
         EXPECT_TRUE(app->IsAvailable(shell::cmd::kLevels));
         app->Start();
         ASSERT_TRUE(app->ExecuteCommand(shell::cmd::kLevels));

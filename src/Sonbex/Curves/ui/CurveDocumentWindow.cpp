@@ -1,5 +1,13 @@
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 
+#include "Sonbex/Curves/CurveResults.h"
+#include "Sonbex/PostProcessing/CalcFFT.h"
+#include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "Platform/IPrompt.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 #include "Sonbex/Curves/ui/GraphInfoDialog.h"
@@ -66,9 +74,54 @@ CurveDocumentWindow::CurveDocumentWindow(CurveFileType type, Services services, 
     connect(info, &QAction::triggered, this, [this] { ShowGraphInfo(); });
     addAction(info);
     setFocusPolicy(Qt::StrongFocus);
+    if (type == CurveFileType::Sxp) {
+        // The impulse window's FFT commands.
+        auto* bar = new QHBoxLayout;
+        auto* dialog = new QPushButton(QStringLiteral("Compute FFT..."), this);
+        dialog->setObjectName(QStringLiteral("computeFft"));
+        auto* quick = new QPushButton(QStringLiteral("FFT"), this);
+        quick->setObjectName(QStringLiteral("quickFft"));
+        quick->setToolTip(QStringLiteral("Computes the frequency response with the impulse's own settings"));
+        connect(dialog, &QPushButton::clicked, this, [this] { ComputeFft(true); });
+        connect(quick, &QPushButton::clicked, this, [this] { ComputeFft(false); });
+        bar->addStretch();
+        bar->addWidget(dialog);
+        bar->addWidget(quick);
+        auto* column = new QVBoxLayout(this);
+        column->addLayout(bar);
+        column->addStretch();
+    }
 }
 
 CurveDocumentWindow::~CurveDocumentWindow() = default;
+
+bool CurveDocumentWindow::ComputeFft(bool withDialog) {
+    if (doc_.Type() != CurveFileType::Sxp || !services_.results || !services_.prompt ||
+        doc_.impulse.samples.Size() < 2)
+        return false;
+    const postprocessing::PirSettings s =
+        postprocessing::FftSettingsOf(doc_.impulse.header.settings, doc_.impulse.samples.Size());
+    if (!withDialog) return RunFft(s);
+    auto* d = new postprocessing::CalcFftDialog(s, *services_.prompt, this);
+    fftDialog_.reset(d);
+    connect(d, &QDialog::accepted, this, [this, d] { RunFft(d->Settings()); });
+    if (services_.modalDialogs)
+        d->exec();
+    else
+        d->show();
+    return true;
+}
+
+bool CurveDocumentWindow::RunFft(const postprocessing::PirSettings& s) {
+    postprocessing::CalcFFT calc;
+    SettingsBlock block = doc_.impulse.header.settings;
+    const std::uint32_t flags = services_.routingFlags ? services_.routingFlags() : 0;
+    if (!calc.ComputeAndDeliver(doc_.impulse, s, block, *services_.results, flags)) return false;
+    // The impulse keeps the settings it was computed with.
+    doc_.impulse.header.settings = block;
+    update();
+    return true;
+}
 
 bool CurveDocumentWindow::LoadFile(const std::string& path, bool append) {
     if (!services_.prompt || !doc_.Load(path, append, *services_.prompt)) return false;
@@ -91,6 +144,12 @@ void CurveDocumentWindow::OnFrameCommand(int, shell::ForwardedMessage message) {
         default:
             break;
     }
+}
+
+bool CurveDocumentWindow::TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) {
+    if (!curves::TakeResult(doc_, delivery, action, services_.prompt)) return false;
+    Refresh();
+    return true;
 }
 
 bool CurveDocumentWindow::SaveDocument(bool askForName) {
@@ -222,6 +281,9 @@ void RegisterCurveDocuments(shell::SonbexApp& app) {
             services.prompt = &app.Prompt();
             services.chooser = &app.FileChooser();
             services.use24Hours = [&app] { return app.Config().Has(shell::kTime24Hour); };
+            services.results = &app.ResultSink();
+            services.modalDialogs = app.ModalDialogs();
+            services.routingFlags = [&app] { return app.Config().flags; };
             return new CurveDocumentWindow(type, services);
         });
     }

@@ -25,6 +25,10 @@ namespace sonbex::shell {
 class SonbexApp;
 }
 
+namespace sonbex::postprocessing {
+struct PirSettings;
+}
+
 namespace sonbex::curves {
 
 struct GraphInfoOptions;
@@ -40,8 +44,10 @@ public:
     struct Services {
         platform::IPrompt* prompt = nullptr;
         platform::IFileChooser* chooser = nullptr;
-        std::function<bool()> use24Hours;  // the "24 hour time format" option
-        bool modalDialogs = true;          // tests open the dialogs modeless
+        std::function<bool()> use24Hours;             // the "24 hour time format" option
+        bool modalDialogs = true;                     // tests open the dialogs modeless
+        shell::IResultSink* results = nullptr;        // where "Compute FFT" sends its curve
+        std::function<std::uint32_t()> routingFlags;  // the global flags at that moment
     };
     CurveDocumentWindow(CurveFileType type, Services services, QWidget* parent = nullptr);
     ~CurveDocumentWindow() override;
@@ -52,10 +58,17 @@ public:
     int KindId() const override { return WindowKindOf(doc_.Type()); }
     bool LoadFile(const std::string& path, bool append) override;
     void OnFrameCommand(int commandId, shell::ForwardedMessage message) override;
+    // A measured or computed data set of this window's type.
+    bool TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) override;
 
     // Save: to the file it came from (asks for a name without one); Save As
     // always asks. False when nothing was written.
     bool SaveDocument(bool askForName);
+    // Impulse responses: "Compute FFT..." (the dialog first) and the quick
+    // FFT button (the impulse's own settings); the frequency curve goes to
+    // the result sink. False when there is nothing to compute.
+    bool ComputeFft(bool withDialog);
+    QWidget* FftDialog() const { return fftDialog_.get(); }
     // Opens "Graph Information" on the first (or only) set.
     void ShowGraphInfo();
     QWidget* OpenDialog() const { return dialog_.get(); }
@@ -78,7 +91,10 @@ private:
 
     CurveDocument doc_;
     Services services_;
+    bool RunFft(const postprocessing::PirSettings& settings);
+
     std::unique_ptr<QWidget> dialog_;
+    std::unique_ptr<QWidget> fftDialog_;
 };
 
 // Registers a document factory for each of the six native curve file kinds.

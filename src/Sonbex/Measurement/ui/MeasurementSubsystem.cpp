@@ -1,10 +1,16 @@
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 
 #include "Platform/Paths.h"
+#include "Sonbex/Measurement/MeasLevels.h"
+#include "Sonbex/Measurement/YAnalyzerBase.h"
+#include "Sonbex/Measurement/ui/MeasurementWindow.h"
 #include "Sonbex/Measurement/ui/PresetsDialog.h"
+#include "Sonbex/PostProcessing/YImpedanceCalc.h"
 #include "Sonbex/Shell/CommandTable.h"
+#include "Sonbex/Shell/GlobalConfig.h"
 #include "Sonbex/Shell/HelpService.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
+#include "YWave/Sim/YSimDevices.h"
 #include "YWave/YWaveFile.h"
 
 namespace sonbex::measurement {
@@ -31,6 +37,14 @@ std::filesystem::path PresetsPath(const MeasurementSubsystemOptions& o) {
 
 }  // namespace
 
+YSimCardConfig DesktopSimulatedCard() {
+    YSimCardConfig c = YSimCardConfig::Plain();
+    c.deviceUnderTest = [](double rate) {
+        return std::make_unique<YSimClosedBox>(YSimClosedBoxParams{}, rate);
+    };
+    return c;
+}
+
 MeasurementSubsystem::MeasurementSubsystem(shell::SonbexApp& app, MeasurementSubsystemOptions options)
     : app_(app),
       options_(std::move(options)),
@@ -52,12 +66,47 @@ MeasurementSubsystem::MeasurementSubsystem(shell::SonbexApp& app, MeasurementSub
     for (int i = 0; i < kPresetSlots; ++i)
         app_.SetCommandHandler(cmd::kFirstPreset + i, [this, i] { RunPreset(i); });
     app_.SetSettingsFileLoader([this](const std::string& path) { return OpenSettings(path); });
-    start_ = [this](const std::string&) {
-        if (app_.IsEnabled(cmd::kStartMeasurement)) app_.ExecuteCommand(cmd::kStartMeasurement);
+    app_.SetCommandHandler(cmd::kStartMeasurement, [this] { StartMeasurement(); });
+    app_.SetCommandHandler(cmd::kStopMeasurement, [this] { StopMeasurement(); });
+    start_ = [this](const std::string& title) {
+        if (app_.IsEnabled(cmd::kStartMeasurement)) StartMeasurement(title);
     };
 }
 
-MeasurementSubsystem::~MeasurementSubsystem() = default;
+MeasurementSubsystem::~MeasurementSubsystem() { window_.reset(); }
+
+void MeasurementSubsystem::SetMixer(YMixer* mixer) {
+    mixerLevels_ = mixer ? std::make_unique<MixerLevels>(*mixer) : nullptr;
+}
+
+void MeasurementSubsystem::StartMeasurement(const std::string& title) {
+    if (!settings_ || (window_ && window_->IsRunning())) return;
+    window_.reset();
+    YMeasurementServices services;
+    services.app = &app_;
+    services.devices = &devices_;
+    services.modules = &modules_;
+    services.levels = mixerLevels_.get();
+    services.settings = [this] { return settings_->Snapshot(); };
+    const platform::Paths paths;
+    services.calibrationExists = [paths](const MeasConfig& s) {
+        const postprocessing::YImpedanceCalc calc(ImpedanceSetupOf(s), CalibrationSettingOf(s),
+                                                  postprocessing::CalibrationFolder(paths));
+        return calc.CalibrationExists(false);
+    };
+    const bool small = app_.Config().Has(shell::kSmallMeasurementWindow);
+    window_ = std::make_unique<YMeasurement>(services, small, title, &app_);
+    if (!window_->Prepare()) {
+        window_.reset();
+        return;
+    }
+    window_->show();
+    if (small) window_->Go();
+}
+
+void MeasurementSubsystem::StopMeasurement() {
+    if (window_) window_->Stop();
+}
 
 void MeasurementSubsystem::StartUp() {
     const int deviceCount = static_cast<int>(devices_.Devices().size());

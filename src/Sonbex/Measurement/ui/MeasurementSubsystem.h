@@ -5,7 +5,8 @@
 // the frame:
 //   start-up   the record from the settings store, the modules (WAVEFORM.CFG),
 //              then the presets and their menu entries
-//   commands   "&Settings..." (610), "Save Measurement Se&ttings..." (110),
+//   commands   "&Do Measurement" (601), "S&top Measurement" (602),
+//              "&Settings..." (610), "Save Measurement Se&ttings..." (110),
 //              the presets 114..123, "&Edit Presets..." (124), and .MST files
 //              opened through the frame
 //   exit       the record, the presets and the modules' parameters saved
@@ -21,6 +22,8 @@
 #include "YWave/Sim/YSimCard.h"
 #include "YWave/YWaveDevices.h"
 
+class YMixer;
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,6 +37,8 @@ class SonbexApp;
 namespace sonbex::measurement {
 
 class PresetsDialog;
+class YMeasurement;
+class MixerLevels;
 
 inline constexpr const char* kSaveSettingsTitle = "Save Measurement Settings";
 inline constexpr const char* kOpenSettingsTitle = "Open Measurement Settings";
@@ -42,13 +47,18 @@ inline constexpr const char* kSettingsOpenFailed = "Failed to open the measureme
 inline constexpr const char* kSettingsSaveFailed = "Failed to save the measurement settings ! \n\n";
 inline constexpr const char* kPresetsSaveFailed = "Failed to save the presets ! \n\n";
 
+// The simulated card of the desktop program: the plain card (real-time
+// paced, a short round trip, a low noise floor) with a closed-box woofer at
+// 1 m in front of its microphone input.
+YSimCardConfig DesktopSimulatedCard();
+
 struct MeasurementSubsystemOptions {
-    bool modalDialogs = true;                // tests open the sheet and dialogs modeless
-    std::filesystem::path modulesConfig;     // empty: the per-user WAVEFORM.CFG; "-": none
-    std::filesystem::path presetsFile;       // empty: the per-user SXPRESET.CFG
-    YSimCardConfig simulatedCard;            // the simulated card offered beside ALSA
-    bool withAlsa = true;                    // tests leave the real cards out
-    IMicrophoneList* microphones = nullptr;  // the calibrations' list; null: none yet
+    bool modalDialogs = true;                               // tests open the sheet and dialogs modeless
+    std::filesystem::path modulesConfig;                    // empty: the per-user WAVEFORM.CFG; "-": none
+    std::filesystem::path presetsFile;                      // empty: the per-user SXPRESET.CFG
+    YSimCardConfig simulatedCard = DesktopSimulatedCard();  // the simulated card offered beside ALSA
+    bool withAlsa = true;                                   // tests leave the real cards out
+    IMicrophoneList* microphones = nullptr;                 // the calibrations' list; null: none yet
 };
 
 class MeasurementSubsystem {
@@ -62,6 +72,11 @@ public:
     YPresets& Presets() { return presets_; }
     YWaveformModules& Modules() { return modules_; }
     IWaveBackend& Devices() { return devices_; }
+    // The program's one simulated card (the level control's mixer attaches to it).
+    YSimCard& SimulatedCard() { return sim_; }
+    // The mixer whose output level a run halves after an overload; null:
+    // the run scales its output itself.
+    void SetMixer(YMixer* mixer);
     MeasSettingsHooks& Hooks() { return context_->hooks; }
     // What a preset run starts once its file is loaded; by default the
     // frame's "Do Measurement" when it is available.
@@ -81,6 +96,10 @@ public:
     void RunPreset(int index);
     void EditPresets();
     void UpdatePresetMenu();
+    // "Do Measurement" (a preset's title, or none) and "Stop Measurement".
+    void StartMeasurement(const std::string& title = {});
+    void StopMeasurement();
+    YMeasurement* MeasurementWindow() const { return window_.get(); }
 
     MeasurementSettings* Sheet() const { return sheet_.get(); }
     PresetsDialog* PresetsEditor() const { return presetsDialog_.get(); }
@@ -102,6 +121,8 @@ private:
     std::unique_ptr<PresetsDialog> presetsDialog_;
     std::function<void(const std::string&)> start_;
     std::function<void(MeasurementSettings&)> runSheet_;
+    std::unique_ptr<MixerLevels> mixerLevels_;
+    std::unique_ptr<YMeasurement> window_;
 };
 
 }  // namespace sonbex::measurement

@@ -165,6 +165,7 @@ public:
     bool CopyToClipboard();
     SplashScreen* Splash() const { return splash_; }
     QWidget* OpenDialog() const;  // the about, settings or tips dialog opened last, while open
+    bool ModalDialogs() const { return options_.modalDialogs; }
 
 protected:
     bool QueryClose() override;

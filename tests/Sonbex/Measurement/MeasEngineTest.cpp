@@ -1,0 +1,393 @@
+#include "MeasBench.h"
+
+#include "Platform/PrivateTempDir.h"
+#include "Sonbex/Curves/CurveResults.h"
+#include "YWave/Sim/YSimDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <numbers>
+
+namespace sonbex::measurement {
+namespace {
+
+using testing::kBoth;
+using testing::MeasBench;
+constexpr double kPi = std::numbers::pi;
+
+double Wrap(double x) { return std::remainder(x, 2 * kPi); }
+
+// Index of the axis point nearest f.
+int Near(const YDoubleVec& axis, double f) {
+    int best = 0;
+    for (int i = 0; i < axis.Size(); ++i)
+        if (std::abs(std::log(axis[i] / f)) < std::abs(std::log(axis[best] / f))) best = i;
+    return best;
+}
+
+struct Outcome {
+    MeasOutcome outcome;
+    std::vector<shell::CollectingResultSink::Entry> entries;
+    int restarts = 0;
+    const curves::FrequencyResult* Fr() const {
+        for (const auto& e : entries)
+            if (e.delivery.kind == shell::ResultKind::FrequencyResponse)
+                return dynamic_cast<const curves::FrequencyResult*>(e.delivery.data.get());
+        return nullptr;
+    }
+    const curves::ImpulseResult* Ir() const {
+        for (const auto& e : entries)
+            if (e.delivery.kind == shell::ResultKind::Impulse)
+                return dynamic_cast<const curves::ImpulseResult*>(e.delivery.data.get());
+        return nullptr;
+    }
+};
+
+Outcome Measure(MeasBench& b, std::uint32_t flags = kBoth) {
+    shell::CollectingResultSink sink;
+    YStdAnalyzer analyzer(sink, flags);
+    MeasRun run(b.Request());
+    Outcome o;
+    o.outcome = run.Run(analyzer);
+    o.entries = sink.Entries();
+    o.restarts = run.Restarts();
+    return o;
+}
+
+// A closed box at 60 Hz, Qtc 0.707: H(s) = s^2 / (s^2 + s wc / Q + wc^2).
+std::complex<double> ClosedBox(double f, double fc = 60, double q = 0.707) {
+    const std::complex<double> s(0, f / fc);
+    return s * s / (s * s + s / q + 1.0);
+}
+
+constexpr double kLatency = 64;  // the bench card's round trip, samples
+
+TEST(MeasEngine, PureDelayAndGainGiveTheGainAndTheDelaysPhase) {
+    // The modules report on their own level scale: a unit wire is the
+    // reference the gain is read against.
+    const auto run = [](double gain, double delay, int mode) {
+        MeasBench b;
+        b.Dual(false);
+        b.settings.Set(kAnaWarmUp, true);
+        b.StartMode(mode);
+        b.config.deviceUnderTest = [=](double) { return std::make_unique<YSimGainDelay>(gain, delay); };
+        Outcome o = Measure(b);
+        EXPECT_EQ(o.outcome, MeasOutcome::Done);
+        EXPECT_TRUE(b.prompt.Unexpected().empty());
+        return o;
+    };
+    const Outcome wire = run(1.0, 0.0, 0), normal = run(0.5, 30.0, 0), free = run(0.5, 30.0, 1);
+    ASSERT_TRUE(wire.Fr() && normal.Fr() && free.Fr());
+    const auto &w = *wire.Fr(), &n = *normal.Fr(), &d = *free.Fr();
+    ASSERT_EQ(w.frequency.Size(), n.frequency.Size());
+    for (int i = 0; i < n.frequency.Size(); ++i) {
+        const double f = n.frequency[i];
+        EXPECT_NEAR(n.magnitude[i] - w.magnitude[i], 20 * std::log10(0.5), 0.02) << f;
+        EXPECT_NEAR(d.magnitude[i], n.magnitude[i], 0.02) << f;
+        // Normal: the delay plus the card's latency; Delay Free: about 0.
+        if (f < 16000) EXPECT_NEAR(Wrap(n.phase[i] + 2 * kPi * f * (30 + kLatency) / 48000), 0.0, 0.02) << f;
+        EXPECT_NEAR(Wrap(d.phase[i]), 0.0, 0.02) << f;
+    }
+}
+
+TEST(MeasEngine, ClosedBoxIsThreeDecibelsDownAndNinetyDegreesAheadAtItsCorner) {
+    MeasBench b;
+    b.settings.Set(kAnaWarmUp, true);
+    b.StartMode(1);  // Delay Free: the distance's delay removed
+    b.settings.SetF64(off::kTimeWindow, 0.3);
+    b.settings.SetI32(off::kPointsPerOctave, 48);
+    // A distance of a whole number of samples: the peak is one sample.
+    YSimClosedBoxParams box;
+    box.distanceM = 140 * box.speedOfSound / 48000;
+    b.config.deviceUnderTest = [=](double rate) { return std::make_unique<YSimClosedBox>(box, rate); };
+    const Outcome o = Measure(b);
+    ASSERT_EQ(o.outcome, MeasOutcome::Done);
+    const auto* fr = o.Fr();
+    ASSERT_NE(fr, nullptr);
+    const int plateau = Near(fr->frequency, 5000), corner = Near(fr->frequency, 60);
+    ASSERT_NEAR(fr->frequency[corner], 60, 0.6);
+    const std::complex<double> h = ClosedBox(fr->frequency[corner]);
+    EXPECT_NEAR(fr->magnitude[corner] - fr->magnitude[plateau], 20 * std::log10(std::abs(h)), 0.05);
+    EXPECT_NEAR(20 * std::log10(std::abs(ClosedBox(60))), -3.01, 0.005);
+    EXPECT_NEAR(Wrap(fr->phase[corner] - std::arg(h)) * 180 / kPi, 0.0, 1.0);
+    EXPECT_NEAR(std::arg(ClosedBox(60)) * 180 / kPi, 90.0, 1e-9);
+}
+
+// Reads the DC left in the recordings and the offsets the run measured.
+class DcProbe : public YAnalyzerBase {
+public:
+    double left = 1, right = 1, measured = 0;
+    int passes = 0;
+
+protected:
+    bool AnalyzeMeasurement() override {
+        for (int p = 0; p < passes_; ++p) {
+            if (!LoadRecording(p)) return false;
+            // The tail after the stimulus: silence plus the offset left.
+            const auto& a = recordings_[0];
+            const auto& bb = recordings_[1];
+            const std::size_t from = a.size() - 2000;
+            double sa = 0, sb = 0;
+            for (std::size_t i = from; i < a.size(); ++i) sa += a[i], sb += bb[i];
+            left = sa / 2000, right = sb / 2000;
+            ++passes;
+        }
+        measured = engine_->Noise().dc[0];
+        return true;
+    }
+};
+
+TEST(MeasEngine, InputDcOffsetIsMeasuredFirstAndRemoved) {
+    MeasBench b;
+    b.config.dcOffset = {0.25, -0.125};
+    b.config.deviceUnderTest = [](double) { return std::make_unique<YSimGainDelay>(0.0, 0.0); };
+    DcProbe probe;
+    MeasRun run(b.Request());
+    ASSERT_EQ(run.Run(probe), MeasOutcome::Done);
+    EXPECT_NEAR(probe.measured, 0.25, 1e-3);
+    EXPECT_NEAR(probe.left, 0.0, 1e-3);
+    EXPECT_NEAR(probe.right, 0.0, 1e-3);
+}
+
+TEST(MeasEngine, AveragingLowersUncorrelatedNoiseByTenLogN) {
+    const auto tailPower = [](int averages) {
+        MeasBench b;
+        b.Dual(false);
+        b.settings.Set(kAnaWarmUp, true);
+        b.settings.SetU16(off::kAverages, std::uint16_t(averages));
+        b.config.noiseRms = {2e-2, 2e-2};
+        b.config.seed = 7;
+        b.config.deviceUnderTest = [](double) { return std::make_unique<YSimGainDelay>(0.5, 0.0); };
+        const Outcome o = Measure(b, shell::kOpenImpulseWindow);
+        EXPECT_EQ(o.outcome, MeasOutcome::Done);
+        const auto* ir = o.Ir();
+        if (!ir) return 0.0;
+        const YDoubleVec& v = ir->record.samples;
+        double sum = 0, peak = 0;
+        for (int i = 2000; i < v.Size(); ++i) sum += v[i] * v[i];
+        for (int i = 0; i < v.Size(); ++i) peak = std::max(peak, std::abs(v[i]));
+        return sum / (v.Size() - 2000) / (peak * peak);
+    };
+    const double one = tailPower(1), four = tailPower(4);
+    ASSERT_GT(one, 0.0);
+    EXPECT_NEAR(10 * std::log10(one / four), 10 * std::log10(4.0), 0.5);
+}
+
+TEST(MeasEngine, OneSidedClippingHalvesTheOutputRecordsAgainAndKeepsTheDc) {
+    MeasBench b;
+    b.settings.Set(kAnaWarmUp, true);
+    b.settings.SetF64(off::kLevelA, 0.9);
+    b.settings.SetF64(off::kLevelB, 0.9);
+    b.modules.SetFormat(48000, 2, 2, 16, 1, 0.9, 0.9);
+    b.config.dcOffset = {0.6, 0.0};  // +0.6 + 0.45 clips at the top only
+    b.config.deviceUnderTest = [](double) { return std::make_unique<YSimGainDelay>(0.5, 0.0); };
+    SoftwareLevels levels;
+    MeasureRequest r = b.Request();
+    r.levels = &levels;
+    DcProbe probe;
+    MeasRun run(std::move(r));
+    ASSERT_EQ(run.Run(probe), MeasOutcome::Done);
+    EXPECT_EQ(run.Restarts(), 1);
+    EXPECT_EQ(levels.OutputLevel(), 0.5);
+    EXPECT_NEAR(probe.measured, 0.6, 1e-3);  // measured once, kept for the second run
+    EXPECT_NEAR(probe.left, 0.0, 1e-3);
+    EXPECT_TRUE(b.prompt.Prompts().empty());
+}
+
+TEST(MeasEngine, AnOverloadWhileMeasuringSilenceIsReportedWithoutTouchingTheLevel) {
+    MeasBench b;
+    b.config.dcOffset = {1.5, 0.0};
+    SoftwareLevels levels;
+    MeasureRequest r = b.Request();
+    r.levels = &levels;
+    shell::CollectingResultSink sink;
+    YStdAnalyzer analyzer(sink, kBoth);
+    MeasRun run(std::move(r));
+    EXPECT_EQ(run.Run(analyzer), MeasOutcome::Failed);
+    EXPECT_EQ(levels.OutputLevel(), 1.0);
+    ASSERT_EQ(b.prompt.Prompts().size(), 1u);
+    EXPECT_EQ(b.prompt.Prompts()[0].text, kNoiseOverload);
+    EXPECT_TRUE(sink.Entries().empty());
+}
+
+TEST(MeasEngine, ImpedanceThroughTheConstantCurrentJigPeaksAtItsResonance) {
+    MeasBench b;
+    b.Type(kTypeImpedance);
+    b.settings.Set(kAnaWarmUp, true);
+    b.settings.SetF64(off::kTimeWindow, 0.5);
+    b.settings.SetI16(off::kZMethod, 1);
+    b.settings.SetF64(off::kCcResistor, 1000.0);
+    const YSimDriverParams driver{6.0, 0.0, 40.0, 4.0, 0.5};
+    b.config.swapInputs = true;  // the jig's total voltage on the left, the driver's on the right
+    b.config.deviceUnderTest = [=](double rate) {
+        return std::make_unique<YSimImpedanceJig>(driver, 1000.0, YSimJigWiring::ConstantCurrent, rate);
+    };
+    const Outcome o = Measure(b);
+    ASSERT_EQ(o.outcome, MeasOutcome::Done);
+    ASSERT_EQ(o.entries.size(), 1u);
+    const auto* z = dynamic_cast<const curves::ImpedanceResult*>(o.entries[0].delivery.data.get());
+    ASSERT_NE(z, nullptr);
+    const int at = Near(z->set.frequency, 40);
+    int peak = 0;
+    for (int i = 0; i < z->set.magnitude.Size(); ++i)
+        if (z->set.magnitude[i] > z->set.magnitude[peak]) peak = i;
+    EXPECT_EQ(peak, at);
+    EXPECT_NEAR(z->set.magnitude[at], 6.0 * (1 + 4.0 / 0.5), 0.02 * 54);
+    EXPECT_NEAR(z->set.magnitude[Near(z->set.frequency, 2000)], 6.0, 0.1);
+    EXPECT_NEAR(z->set.phase[at], 0.0, 0.05);
+}
+
+TEST(MeasEngine, EveryStimulusModuleGivesTheSameResponseAndPolarity) {
+    // Normal start: every module keeps the delay of the distance and the card.
+    const double tau = 48000 / 343.0;  // the card's latency is in both channels
+    const int modules[] = {2001, 2002, 2006, 2003, 1003};
+    for (const int id : modules) {
+        SCOPED_TRACE(id);
+        MeasBench b;
+        b.Module(id);
+        b.settings.Set(kAnaWarmUp, true);
+        b.config.deviceUnderTest = [](double rate) {
+            return std::make_unique<YSimClosedBox>(YSimClosedBoxParams{}, rate);
+        };
+        const Outcome o = Measure(b);
+        ASSERT_EQ(o.outcome, MeasOutcome::Done);
+        const auto* fr = o.Fr();
+        ASSERT_NE(fr, nullptr);
+        const int lo = Near(fr->frequency, 80), hi = Near(fr->frequency, 1000);
+        const double shape =
+            20 * std::log10(std::abs(ClosedBox(fr->frequency[lo])) / std::abs(ClosedBox(fr->frequency[hi])));
+        EXPECT_NEAR(fr->magnitude[lo] - fr->magnitude[hi], shape, 0.3);
+        for (const int i : {lo, hi}) {
+            const double f = fr->frequency[i];
+            EXPECT_NEAR(Wrap(fr->phase[i] + 2 * kPi * f * tau / 48000 - std::arg(ClosedBox(f))) * 180 / kPi,
+                        0.0, 10.0)
+                << f;
+        }
+    }
+}
+
+struct PlanCase {
+    double step;
+    bool symmetric, mirror;
+    double start;
+    int count;
+};
+
+TEST(PolarPlan, TableOfPlans) {
+    const PlanCase cases[] = {
+        {10, true, false, -90, 19}, {10, false, false, 0, 36}, {10, true, true, -90, 10},
+        {7, true, false, -84, 26},  {4, true, false, -88, 46}, {0, true, false, 0, 1},
+    };
+    for (const PlanCase& c : cases) {
+        const PolarPlan p = MakePolarPlan(c.step, c.symmetric, c.mirror);
+        EXPECT_EQ(p.start, c.start) << c.step;
+        EXPECT_EQ(p.count, c.count) << c.step;
+        MeasConfig s;
+        s.SetU16(off::kMeasType, kTypePolar);
+        s.SetF64(off::kPolarStep, c.step);
+        s.Set(kAnaSymmetricPolar, c.symmetric);
+        s.Set(kAnaMirrorHalf, c.mirror);
+        EXPECT_EQ(PassesFor(s), c.count) << c.step;
+    }
+    EXPECT_EQ(MakePolarPlan(7, true, false).Angle(25), 91);
+}
+
+TEST(PolarPlan, RunAndAnalyzerAgreeOnEveryAngle) {
+    MeasBench b;
+    b.Type(kTypePolar);
+    b.settings.SetF64(off::kPolarStep, 7.0);
+    b.settings.Set(kAnaSymmetricPolar, true);
+    b.settings.SetU16(off::kAverages, 1);
+    b.config.deviceUnderTest = [](double) { return std::make_unique<YSimGainDelay>(0.5, 0.0); };
+    for (int i = 0; i < 26; ++i) b.prompt.Script(platform::PromptAnswer::Ok);
+    const Outcome o = Measure(b);
+    for (const auto& p : b.prompt.Unexpected()) ADD_FAILURE() << p.text;
+    ASSERT_EQ(o.outcome, MeasOutcome::Done);
+    const auto prompts = b.prompt.Prompts();
+    ASSERT_EQ(prompts.size(), 26u);
+    EXPECT_EQ(prompts[0].text, TurnPrompt(-84));
+    EXPECT_EQ(prompts[25].text, TurnPrompt(91));
+    ASSERT_EQ(o.entries.size(), 1u);
+    const auto* polar = dynamic_cast<const curves::PolarResult*>(o.entries[0].delivery.data.get());
+    ASSERT_NE(polar, nullptr);
+    ASSERT_EQ(polar->set.angles.Size(), 26);
+    EXPECT_EQ(polar->set.magnitude.size(), 26u);
+    for (int i = 0; i < 26; ++i) EXPECT_NEAR(polar->set.angles[i], -84 + 7 * i, 1e-9);
+}
+
+TEST(MeasEngine, PromptTextsAndTypeTexts) {
+    EXPECT_EQ(TurnPrompt(10.0),
+              "Turn the DUT to a 10\xB0 angle ! \n\nPress <SPACE BAR> when you're finished...");
+    EXPECT_EQ(TurnPrompt(7.5).substr(0, 21), "Turn the DUT to a 7.5");
+    EXPECT_EQ(TypeText(kTypePolar, true), "\xBD Polar Plot");
+    EXPECT_EQ(TypeText(kTypeDeltaMass, false), "T/S with Delta Mass");
+    EXPECT_EQ(YMeasEngine::BlockCount(8820, 1, 44100, 9600), 4);
+    EXPECT_EQ(YMeasEngine::BlockCount(65535, 3, 44100, 9600), 24);
+}
+
+TEST(MeasEngine, CancellingTheMassPromptAbandonsTheRunAndItsRecordings) {
+    MeasBench b;
+    platform::PrivateTempDir dir;
+    b.dir = dir.Path();
+    b.Type(kTypeDeltaMass);
+    b.settings.SetI16(off::kZMethod, 1);
+    b.prompt.Script(platform::PromptAnswer::Cancel);
+    const Outcome o = Measure(b);
+    EXPECT_EQ(o.outcome, MeasOutcome::Cancelled);
+    ASSERT_EQ(b.prompt.Prompts().size(), 1u);
+    EXPECT_EQ(b.prompt.Prompts()[0].text, kMassPrompt);
+    EXPECT_TRUE(o.entries.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(MeasEngine, RecordingsAreRemovedAfterARunAndAfterAFault) {
+    for (const bool fault : {false, true}) {
+        MeasBench b;
+        platform::PrivateTempDir dir;
+        b.dir = dir.Path();
+        if (fault) b.config.lostAfterBlocks = 6;
+        const Outcome o = Measure(b);
+        EXPECT_EQ(o.outcome, fault ? MeasOutcome::Failed : MeasOutcome::Done);
+        if (fault) {
+            ASSERT_FALSE(b.prompt.Prompts().empty());
+            EXPECT_EQ(b.prompt.Prompts().back().text, kWaveEngineError);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << fault;
+    }
+}
+
+TEST(MeasEngine, ASecondShortRecordingOfSilenceIsAWaveEngineError) {
+    MeasBench b;
+    b.config.lostAfterBlocks = 1;  // every run of the card ends early
+    SoftwareLevels levels;
+    MeasureRequest r = b.Request();
+    r.levels = &levels;
+    shell::CollectingResultSink sink;
+    YStdAnalyzer analyzer(sink, kBoth);
+    MeasRun run(std::move(r));
+    EXPECT_EQ(run.Run(analyzer), MeasOutcome::Failed);
+    ASSERT_EQ(b.prompt.Prompts().size(), 1u);
+    EXPECT_EQ(b.prompt.Prompts()[0].text, kWaveEngineError);
+    EXPECT_EQ(levels.OutputLevel(), 1.0);
+    EXPECT_TRUE(sink.Entries().empty());
+}
+
+TEST(MeasEngine, MeasurePassesGivesTheModulesResultLists) {
+    MeasBench b;
+    b.Type(kTypeDeltaMass);
+    b.prompt.Script(platform::PromptAnswer::Ok);
+    std::vector<ResponseList> passes;
+    std::string error;
+    ASSERT_TRUE(MeasurePasses(b.Request(), passes, error)) << error;
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[0].size(), 2u);  // impedance mode: both channels' impulses
+    b.settings.SetU16(off::kModuleId, 9999);
+    EXPECT_FALSE(MeasurePasses(b.Request(), passes, error));
+    EXPECT_EQ(error, kNoStimulusModule);
+}
+
+}  // namespace
+}  // namespace sonbex::measurement
