@@ -88,7 +88,9 @@ TEST(MeasEngine, PureDelayAndGainGiveTheGainAndTheDelaysPhase) {
         EXPECT_NEAR(n.magnitude[i] - w.magnitude[i], 20 * std::log10(0.5), 0.02) << f;
         EXPECT_NEAR(d.magnitude[i], n.magnitude[i], 0.02) << f;
         // Normal: the delay plus the card's latency; Delay Free: about 0.
-        if (f < 16000) EXPECT_NEAR(Wrap(n.phase[i] + 2 * kPi * f * (30 + kLatency) / 48000), 0.0, 0.02) << f;
+        if (f < 16000) {
+            EXPECT_NEAR(Wrap(n.phase[i] + 2 * kPi * f * (30 + kLatency) / 48000), 0.0, 0.02) << f;
+        }
         EXPECT_NEAR(Wrap(d.phase[i]), 0.0, 0.02) << f;
     }
 }

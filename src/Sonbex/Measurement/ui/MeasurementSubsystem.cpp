@@ -115,8 +115,8 @@ void MeasurementSubsystem::StartUp() {
     settings_->LoadFromRegistry();
     const MeasConfig& c = settings_->Config();
     modules_.Init(c.SampleRate(), c.InChannels(), c.OutChannels(), c.Bits(), 1, c.LevelA(), c.LevelB());
-    context_ = std::make_unique<MeasSettingsContext>(
-        MeasSettingsContext{*settings_, app_.Prompt(), app_.FileChooser(), &devices_, options_.microphones});
+    context_ = std::make_unique<MeasSettingsContext>(MeasSettingsContext{
+        *settings_, app_.Prompt(), app_.FileChooser(), &devices_, options_.microphones, {}});
     context_->modal = options_.modalDialogs;
     context_->hooks.help = [this](std::string_view page) { app_.Help().ShowPage(page); };
     context_->hooks.isPcmWaveFile = [](const std::string& file) {
