@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace sonbex::curves {
 
@@ -144,6 +145,14 @@ std::pair<std::filesystem::path, std::filesystem::path> BothImpedanceNames(const
     const std::string first = base + (deltaMass ? " (Ma=0g)" : " (Vt=0l)") + ext;
     const std::string second = base + (deltaMass ? " (Ma=" + value + "g)" : " (Vt=" + value + "l)") + ext;
     return {path.parent_path() / first, path.parent_path() / second};
+}
+
+std::pair<std::filesystem::path, std::filesystem::path> BothImpedanceNames(const std::filesystem::path& path,
+                                                                           const ImpedanceSet& set) {
+    double added = 0.0;
+    std::memcpy(&added, set.thieleSmall.data() + 520, sizeof added);
+    if (!std::isfinite(added)) added = 0.0;
+    return BothImpedanceNames(path, set.thieleSmall[512] == 1, added);
 }
 
 std::filesystem::path WithTextExtension(const std::filesystem::path& path) {

@@ -48,6 +48,10 @@ std::optional<std::string> ImpedanceLimitsText(const ImpedanceSet& set);
 // loaded one with the added mass in grams or the test volume in litres.
 std::pair<std::filesystem::path, std::filesystem::path> BothImpedanceNames(const std::filesystem::path& path,
                                                                            bool deltaMass, double added);
+// The same with the method and the added value of the set's Thiele-Small
+// record (offset 512: 1 delta mass; offset 520: kg or cubic metres).
+std::pair<std::filesystem::path, std::filesystem::path> BothImpedanceNames(const std::filesystem::path& path,
+                                                                           const ImpedanceSet& set);
 // A name without a '.' in its file-name part gets ".txt".
 std::filesystem::path WithTextExtension(const std::filesystem::path& path);
 

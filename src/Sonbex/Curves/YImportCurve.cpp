@@ -477,7 +477,12 @@ bool YImportCurve::Import(const std::filesystem::path& path, IImportHost* host) 
 
 bool YImportCurve::ImportBytes(std::string_view bytes, const std::filesystem::path& path, IImportHost* host) {
     Clear();
-    const ImportClass c = ClassifyImport(bytes, path);
+    ImportClass c = ClassifyImport(bytes, path);
+    const int preferred = host ? host->PreferredTableKind() : 0;
+    const bool table = (c.reader == ImportReader::FrequencyText || c.reader == ImportReader::ImpedanceText) &&
+                       c.headerLines == 0;
+    if (table && preferred == import_kind::kImpedance) c.reader = ImportReader::ImpedanceText;
+    if (table && preferred == import_kind::kFrequency) c.reader = ImportReader::FrequencyText;
     binary = c.binary;
     reader = c.reader;
     if (c.reader == ImportReader::None) return false;

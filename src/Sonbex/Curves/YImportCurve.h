@@ -83,6 +83,23 @@ class IImportHost {
 public:
     virtual ~IImportHost() = default;
     virtual bool IsMlssaSplCurve(const std::string& fileName) = 0;
+    // import_kind::kFrequency or kImpedance to read a header-less numeric
+    // table (.FRD, .ZMA, .TXT, .DAT) as that kind whatever its columns
+    // show; 0 to decide by the extension and the columns.
+    virtual int PreferredTableKind() const { return 0; }
+};
+
+// A host with fixed answers: the MLSSA question and header-less tables read
+// as `kind` (kFrequency or kImpedance; 0: a sound pressure curve, tables by
+// their columns).
+class FixedImportHost : public IImportHost {
+public:
+    explicit FixedImportHost(int kind = 0) : kind_(kind) {}
+    bool IsMlssaSplCurve(const std::string&) override { return kind_ != import_kind::kImpedance; }
+    int PreferredTableKind() const override { return kind_; }
+
+private:
+    int kind_;
 };
 
 inline constexpr const char* kMlssaQuestion = "Is the MLSSA file \"%s\" a SPL curve ? ";
