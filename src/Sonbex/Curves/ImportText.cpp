@@ -51,10 +51,15 @@ Rows DataRows(const std::vector<std::string_view>& lines, std::size_t first) {
     return r;
 }
 
-// Drops rows whose frequency (column `col`) is not a positive finite number,
+// Drops rows with a value that is not finite and rows whose frequency
+// (column `col`) is not positive,
 // sorts ascending by it and keeps the first row of each frequency.
 void NormaliseAxis(std::vector<Row>& rows, int col) {
-    std::erase_if(rows, [col](const Row& r) { return !(r[col] > 0.0) || !std::isfinite(r[col]); });
+    std::erase_if(rows, [col](const Row& r) {
+        for (double v : r)
+            if (!std::isfinite(v)) return true;  // "1e999", "-nan"
+        return !(r[col] > 0.0);
+    });
     std::stable_sort(rows.begin(), rows.end(), [col](const Row& a, const Row& b) { return a[col] < b[col]; });
     rows.erase(
         std::unique(rows.begin(), rows.end(), [col](const Row& a, const Row& b) { return a[col] == b[col]; }),
