@@ -1,8 +1,11 @@
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 
 #include "Platform/IPrompt.h"
+#include "Sonbex/Curves/ExportCommands.h"
+#include "Sonbex/Curves/ui/ExportSettingsDialog.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 #include "Sonbex/Curves/ui/GraphInfoDialog.h"
+#include "Sonbex/Curves/ui/ImportWiring.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "YLib/YText.h"
@@ -84,6 +87,15 @@ void CurveDocumentWindow::OnFrameCommand(int, shell::ForwardedMessage message) {
         case shell::ForwardedMessage::SaveAs:
             SaveDocument(true);
             break;
+        case shell::ForwardedMessage::Export:
+            ExportData();
+            break;
+        case shell::ForwardedMessage::SaveLimits:
+            SaveLimitsFile();
+            break;
+        case shell::ForwardedMessage::SaveSweepTable:
+            SaveSweepTableFile();
+            break;
         case shell::ForwardedMessage::Undo:
             doc_.frequency.UndoAll();
             Refresh();
@@ -92,6 +104,33 @@ void CurveDocumentWindow::OnFrameCommand(int, shell::ForwardedMessage message) {
             break;
     }
 }
+
+namespace {
+template <typename F>
+bool RunExport(CurveDocument& doc, const CurveDocumentWindow::Services& services, QWidget* owner, F command) {
+    if (!services.prompt || !services.chooser) return false;
+    DialogExportChoices dialogs(services.store, owner);
+    IExportChoices& choices = services.exportChoices ? *services.exportChoices : dialogs;
+    const ExportServices s{*services.prompt, *services.chooser, choices};
+    return command(doc, s);
+}
+}  // namespace
+
+bool CurveDocumentWindow::ExportData() {
+    if (!CanExport(doc_)) {
+        if (services_.prompt) services_.prompt->Show(kNoExportForGraph, PromptIcon::Information);
+        return false;
+    }
+    return RunExport(doc_, services_, this, ExportDocument);
+}
+
+bool CurveDocumentWindow::SaveLimitsFile() { return RunExport(doc_, services_, this, SaveLimits); }
+
+bool CurveDocumentWindow::SaveSweepTableFile() { return RunExport(doc_, services_, this, SaveSweepTable); }
+
+bool CurveDocumentWindow::CanSaveLimits() const { return curves::CanSaveLimits(doc_); }
+
+bool CurveDocumentWindow::CanSaveSweepTable() const { return curves::CanSaveSweepTable(doc_); }
 
 bool CurveDocumentWindow::SaveDocument(bool askForName) {
     if (!services_.prompt) return false;
@@ -222,9 +261,11 @@ void RegisterCurveDocuments(shell::SonbexApp& app) {
             services.prompt = &app.Prompt();
             services.chooser = &app.FileChooser();
             services.use24Hours = [&app] { return app.Config().Has(shell::kTime24Hour); };
+            services.store = &app.Store();
             return new CurveDocumentWindow(type, services);
         });
     }
+    RegisterImporter(app);
 }
 
 }  // namespace sonbex::curves
