@@ -68,7 +68,10 @@ std::unique_ptr<CurveDocument> ImportOrFail(const fs::path& path) {
     std::string error;
     if (!ImportIntoDocuments(path, sink, nullptr, error)) {
         while (!error.empty() && error.back() == ' ') error.pop_back();
-        throw VerbFailure(path.string() + ": " + error);
+        throw VerbFailure(
+            path.string() +
+            ": not a native curve file (.SXF, .SXZ, .SXP, .SPP, .CSD, .SMG), and the importer says: " +
+            error);
     }
     for (auto* doc : {&sink.frequency, &sink.impedance, &sink.impulse, &sink.polar})
         if (*doc) return std::move(*doc);

@@ -5,6 +5,7 @@
 #include "Cli/CliVerb.h"
 #include "Cli/Verbs.h"
 
+#include "Sonbex/Curves/CurveFiles.h"
 #include "Sonbex/Curves/Export.h"
 #include "Sonbex/Curves/ImportRouting.h"
 #include "Sonbex/Curves/YImportCurve.h"
@@ -72,7 +73,21 @@ void Write(const fs::path& path, const std::optional<std::string>& bytes, const 
     if (!ExportToFile(path, *bytes)) throw VerbFailure(path.string() + ": " + message);
 }
 
+// A native polar plot: the importer reads polar text only.
+bool ExportNativePolar(const ExportOptions& o) {
+    if (CurveFileTypeOf(o.file) != CurveFileType::Spp) return false;
+    if (o.to != "polar") throw VerbFailure(o.file + ": a polar plot exports as polar text only (--to polar)");
+    std::string bytes;
+    PolarSet set;
+    if (!ReadWholeFile(o.file, bytes) || DecodeSpp(bytes, set) != DecodeStatus::Ok)
+        throw VerbFailure(o.file + ": " + kWrongFormat);
+    const std::string method = StimulusModuleName(set.header.settings.StimulusId());
+    Write(o.output, PolarText(set, method.empty() ? "<Unknown>" : method), kCouldntExport);
+    return true;
+}
+
 void Run(const ExportOptions& o) {
+    if (ExportNativePolar(o)) return;
     const YImportCurve r = ImportOrFail(o);
     const fs::path out(o.output);
     const std::string& to = o.to;
