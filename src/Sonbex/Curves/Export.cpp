@@ -2,6 +2,7 @@
 
 #include "Sonbex/Curves/CurveFiles.h"
 #include "Sonbex/Curves/YImportCurve.h"
+#include "YLib/YMath.h"
 #include "YLib/YText.h"
 #include "YWave/YWaveFile.h"
 
@@ -259,6 +260,30 @@ bool ExportToFile(const std::filesystem::path& path, std::string_view bytes) {
 bool PrintedFrequencyMatches(double printed, double axis) {
     const double unit = std::pow(10.0, -FrequencyPrecision(axis));
     return std::abs(printed - axis) <= 0.5 * unit * (1.0 + 1e-9);
+}
+
+bool LimitsFileMatchesAxis(std::string_view text, const YDoubleVec& axis) {
+    int i = 0;
+    bool header = true;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (header) {
+            header = false;
+            continue;
+        }
+        while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+        if (line.empty()) continue;
+        std::size_t used = 0;
+        const double f = ParseNumber(line, &used);
+        if (used == 0) continue;
+        if (i >= axis.Size() || !PrintedFrequencyMatches(f, axis[i])) return false;
+        ++i;
+    }
+    return i == axis.Size();
 }
 
 }  // namespace sonbex::curves

@@ -71,6 +71,12 @@ bool ExportToFile(const std::filesystem::path& path, std::string_view bytes);
 // frequency `axis`: within half a unit of the last printed decimal.
 bool PrintedFrequencyMatches(double printed, double axis);
 
+// Whether the frequencies of a limits file (the first field of every line
+// after the header) stand for `axis` point by point: as many, each within
+// half a unit of its printed precision. This is how a limits file saved from
+// a measurement is compared with that measurement's axis.
+bool LimitsFileMatchesAxis(std::string_view limitsText, const YDoubleVec& axis);
+
 // The export codes the export-settings dialogs store.
 namespace export_code {
 inline constexpr int kTextVolt = 0, kTextPascal = 1, kWave16 = 100, kWave24 = 101, kWave32 = 102;

@@ -91,6 +91,11 @@ TEST(ExportTest, AllColumnsAndSweepTableMatchTheAxisTheyCameFrom) {
         pos = end + 2;
     }
     EXPECT_EQ(line, 97);
+    EXPECT_TRUE(LimitsFileMatchesAxis(*all, f));
+    YDoubleVec shifted = f;
+    shifted[40] *= 1.001;
+    EXPECT_FALSE(LimitsFileMatchesAxis(*all, shifted));
+    EXPECT_FALSE(LimitsFileMatchesAxis(*all, LogAxis(96, 20, 20000))) << "a point more in the file";
     const auto sweep = SweepTableText(f);
     ASSERT_TRUE(sweep);
     EXPECT_TRUE(sweep->starts_with("Frequency Sweep Table\r\n20.0000\r\n"));
