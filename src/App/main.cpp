@@ -2,7 +2,9 @@
 
 #include "App/LevelControl.h"
 #include "Sonbex/BoxDesign/ui/DriverToolsWiring.h"
+#include "Sonbex/BoxDesign/ui/YSpkDbaseMgr.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
+#include "Sonbex/Curves/ui/ImportWiring.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 #include "Sonbex/Shell/CommandLine.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
@@ -101,9 +103,10 @@ int main(int argc, char** argv) {
     // The subsystems plug their commands, start-up steps, document kinds and
     // exit savers into the frame; they live as long as it does.
     sonbex::measurement::MeasurementSubsystem measurement(frame);
-    sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
+    auto* drivers = sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
-    LevelControl levels(frame);  // the mixers and the "Level's" window
+    sonbex::curves::RegisterImporter(frame, &drivers->Data());  // older driver files go to the database
+    LevelControl levels(frame);                                 // the mixers and the "Level's" window
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);
     frame.Start(line.files);

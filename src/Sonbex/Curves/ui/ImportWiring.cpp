@@ -3,6 +3,7 @@
 #include "Platform/IPrompt.h"
 #include "Sonbex/Curves/ICurveDocumentOwner.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
+#include "Sonbex/Curves/ui/OlderDriverImport.h"
 #include "Sonbex/Shell/GlobalConfig.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "YWin/YHourglass.h"
@@ -108,7 +109,7 @@ private:
 
 }  // namespace
 
-bool ImportIntoFrame(shell::SonbexApp& app, const std::string& path) {
+bool ImportIntoFrame(shell::SonbexApp& app, const std::string& path, boxdesign::YSpeakerData* drivers) {
     YImportCurve result;
     {
         ywin::YHourglass hourglass;
@@ -119,6 +120,7 @@ bool ImportIntoFrame(shell::SonbexApp& app, const std::string& path) {
         }
     }
     if (result.kinds & (import_kind::kDriver | import_kind::kBoxDesign)) {
+        if (drivers && ImportOlderDriver(result, path, *drivers, app.Prompt())) return true;
         app.Prompt().Show(NoImportFilterMessage(true), PromptIcon::Error);
         return false;
     }
@@ -126,8 +128,8 @@ bool ImportIntoFrame(shell::SonbexApp& app, const std::string& path) {
     return RouteImport(result, path, sink);
 }
 
-void RegisterImporter(shell::SonbexApp& app) {
-    app.SetImporter([&app](const std::string& path) { return ImportIntoFrame(app, path); });
+void RegisterImporter(shell::SonbexApp& app, boxdesign::YSpeakerData* drivers) {
+    app.SetImporter([&app, drivers](const std::string& path) { return ImportIntoFrame(app, path, drivers); });
 }
 
 }  // namespace sonbex::curves

@@ -13,14 +13,20 @@
 namespace sonbex::shell {
 class SonbexApp;
 }
+namespace sonbex::boxdesign {
+class YSpeakerData;
+}
 
 namespace sonbex::curves {
 
 // Imports one file into the frame's windows; false (the user told why) when
-// it could not be read or no window could take it.
-bool ImportIntoFrame(shell::SonbexApp& app, const std::string& path);
+// it could not be read or no window could take it. An older driver file goes
+// into `drivers` (none: refused as a file no filter matches).
+bool ImportIntoFrame(shell::SonbexApp& app, const std::string& path,
+                     boxdesign::YSpeakerData* drivers = nullptr);
 
-// Hands the frame its importer.
-void RegisterImporter(shell::SonbexApp& app);
+// Hands the frame its importer; `drivers` (owned elsewhere, living as long as
+// the frame) takes older driver files.
+void RegisterImporter(shell::SonbexApp& app, boxdesign::YSpeakerData* drivers = nullptr);
 
 }  // namespace sonbex::curves

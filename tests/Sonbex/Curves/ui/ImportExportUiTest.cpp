@@ -9,10 +9,12 @@
 #include "Platform/ScriptedFileChooser.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/YRegistry.h"
+#include "Sonbex/BoxDesign/YSpeakerData.h"
 #include "Sonbex/Curves/ExportCommands.h"
 #include "Sonbex/Curves/YImportCurve.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 #include "Sonbex/Curves/ui/ExportSettingsDialog.h"
+#include "Sonbex/Curves/ui/ImportWiring.h"
 #include "Sonbex/Shell/CommandTable.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/GlobalConfig.h"
@@ -112,6 +114,25 @@ TEST_F(ImportExportUiTest, ImportIsEnabledAndRoutesResultsToWindows) {
     prompt_.Script(PromptAnswer::Ok);
     EXPECT_FALSE(app.ImportFile(Write("two.frd", "1 2 3\n4 5 6\n").string()));
     EXPECT_EQ(prompt_.Prompts().back().text, "Found no matching import filter for this ascii file ! ");
+}
+
+TEST_F(ImportExportUiTest, AnOlderDriverFileGoesIntoTheDatabase) {
+    shell::SonbexApp& app = MakeApp();
+    boxdesign::YSpeakerData db;
+    RegisterImporter(app, &db);
+    boxdesign::DriverRecord r;
+    r.manufacturer = "Acme";
+    r.model = "W16";
+    r.fs = 45, r.vas = 0.03, r.qes = 0.4, r.qms = 2.0, r.re = 5.0, r.sd = 0.0133;
+    const fs::path spk = Write("w16.spk", boxdesign::YSpeakerData::OldDriverFileBytes(r));
+    prompt_.Script(PromptAnswer::Ok);
+    ASSERT_TRUE(app.ImportFile(spk.string()));
+    ASSERT_EQ(prompt_.Prompts().size(), 1u);
+    EXPECT_EQ(
+        prompt_.Prompts()[0].text,
+        "The driver data for \"Acme W16\" \nwas successfully imported/updated in/to the driver database... ");
+    EXPECT_NE(db.FindByName("Acme", "W16"), boxdesign::kNoDriver);
+    EXPECT_TRUE(app.Children().empty()) << "nothing opened";
 }
 
 TEST_F(ImportExportUiTest, ExportSettingsDialogsRememberTheirChoice) {
