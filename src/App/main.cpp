@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
     sonbex::measurement::MeasurementSubsystem measurement(frame);
     auto* drivers = sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
-    sonbex::curves::RegisterImporter(frame, &drivers->Data());  // older driver files go to the database
-    LevelControl levels(frame);                                 // the mixers and the "Level's" window
+    // File > Import; older driver files go to the database.
+    sonbex::curves::RegisterImporter(frame, &drivers->Data());
+    LevelControl levels(frame);  // the mixers and the "Level's" window
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);
     frame.Start(line.files);
