@@ -125,7 +125,7 @@ ImportClass ClassifyText(std::string_view bytes, const std::filesystem::path& pa
     if (ext == "TDS" || ext == "TX2") return Text(R::Tds, 5);
     if (ext == "FRD" || ext == "FR") return Text(R::FrequencyText, 0);
     if (ext == "ZMA") return Text(R::ImpedanceText, 0);
-    if (ext == "TXT" || ext == "DAT")
+    if (ext == "TXT" || ext == "DAT" || ext == "CSV")
         return Text(import_text::LooksLikeImpedance(all) ? R::ImpedanceText : R::FrequencyText, 0);
     return {};
 }

@@ -84,7 +84,7 @@ public:
     virtual ~IImportHost() = default;
     virtual bool IsMlssaSplCurve(const std::string& fileName) = 0;
     // import_kind::kFrequency or kImpedance to read a header-less numeric
-    // table (.FRD, .ZMA, .TXT, .DAT) as that kind whatever its columns
+    // table (.FRD, .ZMA, .TXT, .DAT, .CSV) as that kind whatever its columns
     // show; 0 to decide by the extension and the columns.
     virtual int PreferredTableKind() const { return 0; }
 };

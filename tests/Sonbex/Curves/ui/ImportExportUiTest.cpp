@@ -20,6 +20,8 @@
 #include "Sonbex/Shell/GlobalConfig.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 
+#include "YLib/YFreqVec.h"
+
 #include <QComboBox>
 
 #include <gtest/gtest.h>
@@ -197,6 +199,21 @@ TEST_F(ImportExportUiTest, ExportAndSaveLimitsWriteWhatTheImporterReads) {
     YImportCurve fr;
     ASSERT_TRUE(fr.Import(home_ / "fr.txt"));
     EXPECT_EQ(fr.frequency.Size(), freq.Document().frequency[1].Frequency().Size());
+
+    CurveDocumentWindow one(CurveFileType::Sxf, s);
+    ASSERT_TRUE(one.LoadFile(Data("mag_phase_only.sxf"), false));
+    ASSERT_EQ(one.Document().frequency.Size(), 1u);
+    chooser_.Script(home_ / "limits.sxl");
+    ASSERT_TRUE(one.SaveLimitsFile());
+    EXPECT_EQ(chooser_.Requests().back().title, "Save Limits File");
+    std::ifstream limits(home_ / "limits.sxl", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(limits)), {});
+    EXPECT_TRUE(LimitsFileMatchesAxis(text, one.Document().frequency[0].Frequency()));
+    chooser_.Script(home_ / "axis.ssw");
+    ASSERT_TRUE(one.SaveSweepTableFile());
+    YFreqVec table;
+    ASSERT_TRUE(table.LoadTable(home_ / "axis.ssw"));
+    EXPECT_EQ(table.Size(), one.Document().frequency[0].Frequency().Size());
 
     CurveDocumentWindow csd(CurveFileType::Csd, s);
     prompt_.Script(PromptAnswer::Ok);
