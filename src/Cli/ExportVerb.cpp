@@ -5,6 +5,8 @@
 #include "Cli/CliVerb.h"
 #include "Cli/Verbs.h"
 
+#include "Platform/RecordingPrompt.h"
+#include "Sonbex/Curves/CurveDocument.h"
 #include "Sonbex/Curves/CurveFiles.h"
 #include "Sonbex/Curves/Export.h"
 #include "Sonbex/Curves/ImportRouting.h"
@@ -29,6 +31,7 @@ struct ExportOptions {
     std::string phase = "measured";
     std::string what = "unloaded";
     std::string as;
+    int set = 0;  // 1-based set of a frequency curve file; 0: its only set
 };
 
 YImportCurve ImportOrFail(const ExportOptions& o) {
@@ -86,8 +89,33 @@ bool ExportNativePolar(const ExportOptions& o) {
     return true;
 }
 
+// A native frequency curve file: the chosen set as stored (every curve it holds).
+bool ExportNativeFrequency(const ExportOptions& o) {
+    if (CurveFileTypeOf(o.file) != CurveFileType::Sxf ||
+        (o.to != "frd" && o.to != "allcols" && o.to != "sweep"))
+        return false;
+    CurveDocument doc(CurveFileType::Sxf);
+    platform::RecordingPrompt prompt;
+    if (!doc.Load(fs::absolute(o.file), false, prompt)) throw VerbFailure(o.file + ": " + kWrongFormat);
+    const std::size_t n = doc.frequency.Size();
+    if (o.set == 0 && n != 1)
+        throw VerbFailure(o.file + " holds " + std::to_string(n) + " curve sets: choose one with --set N");
+    const std::size_t index = o.set == 0 ? 0 : static_cast<std::size_t>(o.set - 1);
+    if (o.set < 0 || index >= n)
+        throw VerbFailure("--set " + std::to_string(o.set) + ": " + o.file + " holds " + std::to_string(n) +
+                          " curve sets");
+    const YFreqGraphCurve& set = doc.frequency[index];
+    if (o.to == "frd")
+        Write(o.output, FrequencyResponseText(set, PhaseOf(o.phase)), kCouldntExport);
+    else if (o.to == "allcols")
+        Write(o.output, AllColumnsText(set), kCouldntSaveLimits);
+    else
+        Write(o.output, SweepTableText(set.Frequency()), kCouldntSaveSweepTable);
+    return true;
+}
+
 void Run(const ExportOptions& o) {
-    if (ExportNativePolar(o)) return;
+    if (ExportNativePolar(o) || ExportNativeFrequency(o)) return;
     const YImportCurve r = ImportOrFail(o);
     const fs::path out(o.output);
     const std::string& to = o.to;
@@ -143,6 +171,7 @@ void SetupExportVerb(CLI::App& verb) {
         ->required();
     verb.add_option("-o,--output", o->output, "The file to write")->required();
     verb.add_option("--phase", o->phase, "frd: measured (default), minimum, excess or none");
+    verb.add_option("--set", o->set, "frd, allcols, sweep: the set (1, 2 ...) of a .sxf file with several");
     verb.add_option("--what", o->what, "zma: unloaded (default), loaded or both (two files)");
     verb.add_option("--as", o->as,
                     "spl or impedance: how to read an MLSSA frequency file or a table without a header");

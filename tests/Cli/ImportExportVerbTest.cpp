@@ -106,7 +106,11 @@ TEST_F(ImportExportVerb, ExportsEveryFormAndReadsItBack) {
     ASSERT_EQ(run.status, 0) << run.out;
 
     run = RunCli("export " + Data("tiny_v3.sxf") + " --to frd --phase none -o " + P("fr.txt"));
-    EXPECT_EQ(run.status, 1) << "two sets: the importer refuses it" << run.out;
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("holds 2 curve sets: choose one with --set N"), std::string::npos) << run.out;
+    run = RunCli("export " + Data("tiny_v3.sxf") + " --set 2 --to frd --phase none -o " + P("fr2.txt"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(Slurp(P("fr2.txt")).starts_with("Freq      dB\r\n"));
     run = RunCli("export " + Data("mag_phase_only.sxf") + " --to frd -o " + P("fr.txt"));
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(Slurp(P("fr.txt")).starts_with("Freq      dB         Phase\r\n"));
