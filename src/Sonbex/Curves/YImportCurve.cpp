@@ -486,6 +486,7 @@ bool YImportCurve::ImportBytes(std::string_view bytes, const std::filesystem::pa
     binary = c.binary;
     reader = c.reader;
     if (c.reader == ImportReader::None) return false;
+    if (!c.binary && c.reader != ImportReader::Wave && bytes.size() > kMaxTextImportBytes) return false;
     const bool ok = RunReader(c, bytes, path, host);
     if (!ok) {
         const bool wasBinary = binary;

@@ -109,6 +109,10 @@ std::string NoImportFilterMessage(bool binary);
 
 // The longest file the importer reads (a wave file is cut to 300 seconds later).
 inline constexpr std::uintmax_t kMaxImportBytes = std::uintmax_t{1} << 30;
+// The longest text file (a million-line table is about 30 MB): each line
+// read costs some fifty bytes, so the bound keeps a hostile file of short
+// lines from taking gigabytes.
+inline constexpr std::size_t kMaxTextImportBytes = std::size_t{32} << 20;
 // A wave file gives at most this many seconds.
 inline constexpr double kMaxWaveSeconds = 300.0;
 // Pascals of a microphone sensitivity of 1 V/Pa behind an impulse text in Pa.
