@@ -246,6 +246,15 @@ TEST(ImportBinaryTest, OlderMeasurementAndTimeWindowFiles) {
     EXPECT_NEAR(thd.thd[2], 0.0, 1e-6);
     EXPECT_NEAR(thd.minPhase[1], -0.25, 1e-7);
 
+    YImportCurve ms100;
+    ASSERT_TRUE(ms100.ImportBytes(Fixture("older_ms100.ms"), "older_ms100.ms"));
+    ASSERT_TRUE(ms100.hasThd);
+    EXPECT_FALSE(ms100.hasMinPhase);
+    ASSERT_EQ(ms100.frequency.Size(), 2);
+    EXPECT_NEAR(ms100.thd[0], 9.9503719021, 1e-6) << "two harmonic levels, one 20 dB down";
+    EXPECT_NEAR(ms100.thd[1], 9.9503719021, 1e-6);
+    EXPECT_NEAR(ms100.phase[1], 0.1, 1e-7);
+
     YImportCurve imp;
     ASSERT_TRUE(imp.ImportBytes(Fixture("older_imp.ms"), "older_imp.ms"));
     EXPECT_EQ(imp.kinds, 2);
@@ -319,9 +328,9 @@ TEST(ImportCorruptTest, EveryBinaryReaderFailsCleanlyOnDamagedInput) {
         const char* file;
         std::vector<std::size_t> countOffsets;  // int32 counts to set out of range
     } targets[] = {
-        {"mlssa_time.tim", {10}},    {"mlssa_freq.frq", {8}},        {"older_thd.ms", {6 + 548}},
-        {"older_imp.ms", {6 + 548}}, {"older_window.tw", {6 + 572}}, {"pcm16_stereo.wav", {4, 16, 40}},
-        {"pcm24.wav", {4, 16, 40}},  {"float32_ext.wav", {4, 16}},
+        {"mlssa_time.tim", {10}},          {"mlssa_freq.frq", {8}},       {"older_thd.ms", {6 + 548}},
+        {"older_imp.ms", {6 + 548}},       {"older_ms100.ms", {6 + 548}}, {"older_window.tw", {6 + 572}},
+        {"pcm16_stereo.wav", {4, 16, 40}}, {"pcm24.wav", {4, 16, 40}},    {"float32_ext.wav", {4, 16}},
     };
     for (const Target& t : targets) {
         const std::string good = Fixture(t.file);

@@ -62,6 +62,15 @@ for f, db, ph, mp, h2 in points:
     m = 10.0 ** (f32(db) / 20.0)
     out.append("older_thd f %.0f thd %.10f" % (f, 100.0 * math.sqrt(hs / (hs + m * m))))
 
+# "@MS100" frequency-response file: two harmonic levels per point, THD by bit 6.
+ms100 = [(50.0, 10.0, 0.2, -10.0, -300.0), (100.0, 0.0, 0.1, -20.0, -300.0)]
+write("older_ms100.ms", b"@MS100" + ms_header(1 << 6, 0, len(ms100))
+      + b"".join(struct.pack("<fffff", f, db, ph, h2, h3) for f, db, ph, h2, h3 in ms100))
+for f, db, ph, h2, h3 in ms100:
+    hs = sum((10.0 ** (f32(x) / 20.0)) ** 2 for x in (h2, h3))
+    m = 10.0 ** (f32(db) / 20.0)
+    out.append("older_ms100 f %.0f thd %.10f" % (f, 100.0 * math.sqrt(hs / (hs + m * m))))
+
 # "@MS100" impedance file: records f, ohm, phase and two skipped floats.
 imp = [(10.0, 6.5, 0.1), (45.0, 29.0, 0.0), (200.0, 8.0, -0.3)]
 write("older_imp.ms", b"@MS100" + ms_header(0, 1, len(imp))
