@@ -115,7 +115,7 @@ bool ReadImpulse(const std::vector<std::string_view>& lines, bool pascal, YImpor
     const double span = tn - t0;
     if (!(t1 > t0) || !(span > 0.0) || !std::isfinite(span)) return false;
     const double rate = SnapSampleRate(static_cast<double>(n - 1) * 1000.0 / span);
-    if (!(rate > 0.0) || !std::isfinite(rate)) return false;
+    if (!IsUsableSampleRate(rate)) return false;
     out.samples = Vec(n);
     const double scale = pascal ? kPascalPerVolt : 1.0;
     for (std::size_t i = 0; i < n; ++i) out.samples[static_cast<int>(i)] = rows.rows[i][1] * scale;

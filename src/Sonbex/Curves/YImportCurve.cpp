@@ -195,8 +195,10 @@ bool ReadMlssaTime(std::string_view b, YImportCurve& out) {
         F32(b, 14 + 4 * static_cast<std::size_t>(i), v);
         out.samples[i] = std::isfinite(v) ? v : 0.0;
     }
-    // The period is stored as a float32 of milliseconds: snap the rate.
+    // The period is stored as a float32 of milliseconds: snap the rate (a
+    // period of years rounds to no rate at all).
     out.sampleRate = SnapSampleRate(1000.0 / period);
+    if (!IsUsableSampleRate(out.sampleRate)) return false;
     out.kinds = import_kind::kImpulse;
     return true;
 }
@@ -398,7 +400,7 @@ bool ReadNativeImpulse(std::string_view b, YImportCurve& out) {
     if (DecodeSxp(b, rec) != DecodeStatus::Ok || rec.samples.Size() < 2) return false;
     out.samples = rec.samples;
     out.sampleRate = rec.header.settings.SampleRate();
-    if (!(out.sampleRate > 0.0) || !std::isfinite(out.sampleRate)) return false;
+    if (!IsUsableSampleRate(out.sampleRate)) return false;
     TakeHeader(rec.header, out);
     out.kinds = import_kind::kImpulse;
     return true;
@@ -445,6 +447,8 @@ std::string NoImportFilterMessage(bool binary) {
     return std::string("Found no matching import filter for this ") + (binary ? "binary" : "ascii") +
            " file ! ";
 }
+
+bool IsUsableSampleRate(double rate) { return rate >= 1.0 && rate <= kMaxSampleRate; }
 
 double SnapSampleRate(double rate) {
     static constexpr double kStandard[] = {8000,  11025, 16000,  22050,  24000,  32000,  44100,  48000, 64000,

@@ -123,6 +123,10 @@ inline constexpr double kVoltPerPascal = 1.9998618695406705e-05;
 // file-name part; folders with dots do not count).
 ImportClass ClassifyImport(std::string_view bytes, const std::filesystem::path& path);
 
+// Impulse responses come at 1 Hz to 100 MHz; a file that says otherwise is damaged.
+inline constexpr double kMaxSampleRate = 1e8;
+bool IsUsableSampleRate(double rate);
+
 // A measured rate snapped to the nearest standard sample rate when within
 // 10 ppm of it, else rounded to 0.01 Hz.
 double SnapSampleRate(double rate);

@@ -364,6 +364,12 @@ TEST(ImportCorruptTest, EveryBinaryReaderFailsCleanlyOnDamagedInput) {
     EXPECT_FALSE(YImportCurve().ImportBytes(t, "x.tim"));
     std::memcpy(t.data() + 6, &negative, 4);
     EXPECT_FALSE(YImportCurve().ImportBytes(t, "x.tim"));
+    const float years = 5.3e13f;  // ms: a rate that rounds to 0
+    std::memcpy(t.data() + 6, &years, 4);
+    EXPECT_FALSE(YImportCurve().ImportBytes(t, "x.tim"));
+    const float tiny = 1e-40f;  // a rate beyond any number
+    std::memcpy(t.data() + 6, &tiny, 4);
+    EXPECT_FALSE(YImportCurve().ImportBytes(t, "x.tim"));
     std::string raw = Fixture("raw_pairs.bin");
     const float falling = 10.0f;
     std::memcpy(raw.data() + 20, &falling, 4);
