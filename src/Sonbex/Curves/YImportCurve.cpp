@@ -301,7 +301,7 @@ bool ReadOlderTimeWindow(std::string_view b, YImportCurve& out) {
     std::int32_t n = 0, rate = 0;
     if (!I32(b, 6 + 572, n) || !I32(b, 6 + 904, rate)) return false;
     const std::size_t start = 6 + kOlderTimeWindowHeader;
-    if (b.size() < start || n < 2 || rate <= 0) return false;
+    if (b.size() < start || n < 2 || !IsUsableSampleRate(rate)) return false;
     if (static_cast<std::uint64_t>(n) > (b.size() - start) / 4) return false;
     out.samples = Vec(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
@@ -417,7 +417,8 @@ bool ReadWave(std::string_view b, YImportCurve& out) {
     const YWaveFormat& fmt = info.format;
     const YSampleKind kind = fmt.Kind();
     const int bits = fmt.bitsPerSample;
-    if (!YIsReadableSample(kind, bits) || fmt.channels == 0 || fmt.sampleRate == 0) return false;
+    if (!YIsReadableSample(kind, bits) || fmt.channels == 0 || !IsUsableSampleRate(fmt.sampleRate))
+        return false;
     if (fmt.blockAlign != fmt.channels * YBytesPerSample(bits)) return false;
     if (info.dataOffset > b.size()) return false;
     const std::uint64_t present = std::min<std::uint64_t>(info.dataBytes, b.size() - info.dataOffset);
