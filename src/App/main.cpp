@@ -2,7 +2,9 @@
 
 #include "App/LevelControl.h"
 #include "Sonbex/BoxDesign/ui/DriverToolsWiring.h"
+#include "Sonbex/BoxDesign/ui/YSpkDbaseMgr.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
+#include "Sonbex/Curves/ui/ImportWiring.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/Shell/CommandLine.h"
@@ -103,13 +105,15 @@ int main(int argc, char** argv) {
     // The subsystems plug their commands, start-up steps, document kinds and
     // exit savers into the frame; they live as long as it does.
     sonbex::measurement::MeasurementSubsystem measurement(frame);
-    sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
+    auto* drivers = sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
     sonbex::postprocessing::InstallCurveCalculators(frame);
     sonbex::views::RegisterCsdWindow(frame);  // CSD files open in the CSD graph window
     // The mixers and the "Level's" window, over the measurement's devices.
     LevelControl levels(frame, measurement.SimulatedCard(), measurement.Devices());
     measurement.SetMixer(&levels.Mixer());
+    // File > Import; older driver files go to the database.
+    sonbex::curves::RegisterImporter(frame, &drivers->Data());
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);
     frame.Start(line.files);

@@ -7,6 +7,7 @@
 #include "Platform/NumberText.h"
 #include "Platform/RecordingPrompt.h"
 #include "Sonbex/Curves/CurveDocument.h"
+#include "Sonbex/Curves/ImportRouting.h"
 #include "YLib/YText.h"
 
 #include <nlohmann/json.hpp>
@@ -60,7 +61,27 @@ std::string StimulusName(std::uint16_t id) {
     return name.empty() ? "<Unknown>" : Utf8(name);
 }
 
+// A file of another program or an older version, through the importer:
+// its first document (frequency, impedance, impulse, polar).
+std::unique_ptr<CurveDocument> ImportOrFail(const fs::path& path) {
+    CurveDocumentSink sink;
+    std::string error;
+    if (!ImportIntoDocuments(path, sink, nullptr, error)) {
+        while (!error.empty() && error.back() == ' ') error.pop_back();
+        throw VerbFailure(
+            path.string() +
+            ": not a native curve file (.SXF, .SXZ, .SXP, .SPP, .CSD, .SMG), and the importer says: " +
+            error);
+    }
+    for (auto* doc : {&sink.frequency, &sink.impedance, &sink.impulse, &sink.polar})
+        if (*doc) return std::move(*doc);
+    throw VerbFailure(path.string() +
+                      ": holds no curve (an older driver or design file: use drivers import)");
+}
+
 std::unique_ptr<CurveDocument> LoadOrFail(const fs::path& path) {
+    const auto nativeType = CurveFileTypeOf(path);
+    if (!nativeType) return ImportOrFail(path);
     auto doc = std::make_unique<CurveDocument>(TypeOrFail(path));
     platform::RecordingPrompt prompt;
     if (!doc->Load(fs::absolute(path), false, prompt)) {
@@ -190,7 +211,7 @@ void SetupCurveVerb(CLI::App& verb) {
         verb.add_subcommand("info", "Show the kind, sets, titles, axis, curves and settings of a file");
     auto infoFile = std::make_shared<std::string>();
     auto infoOutput = std::make_shared<VerbOutput>();
-    info->add_option("FILE", *infoFile, "A native curve file")->required();
+    info->add_option("FILE", *infoFile, "A native curve file, or any file the importer reads")->required();
     infoOutput->AddOptions(*info);
     info->callback([infoFile, infoOutput] { Info(*infoFile, *infoOutput); });
 

@@ -18,6 +18,10 @@ void SetupTsVerb(CLI::App& verb);
 void SetupDriversVerb(CLI::App& verb);
 // curve info | convert
 void SetupCurveVerb(CLI::App& verb);
+// import FILE [--as spl|impedance] [-o OUT.sxf|.sxz|.sxp|.spp]
+void SetupImportVerb(CLI::App& verb);
+// export FILE --to frd|allcols|sweep|zma|impulse-v|impulse-pa|wav16|wav24|wav32|polar -o OUT
+void SetupExportVerb(CLI::App& verb);
 // mixer [set]
 void SetupMixerVerb(CLI::App& verb);
 // help [TOPIC] | --list: the help pages as text

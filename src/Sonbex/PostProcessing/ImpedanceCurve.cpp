@@ -3,6 +3,7 @@
 #include "Platform/NumberText.h"
 #include "Sonbex/Curves/CurveFiles.h"
 #include "Sonbex/Curves/DataSets.h"
+#include "Sonbex/Curves/YImportCurve.h"
 
 #include <cmath>
 #include <fstream>
@@ -120,11 +121,24 @@ bool ReadImpedanceTable(const std::filesystem::path& path, ImpedanceCurve& out, 
         out = std::move(c);
         return true;
     }
-    if (!ParseImpedanceTable(text, out, error)) {
-        error = path.string() + ": " + error;
-        return false;
+    if (ParseImpedanceTable(text, out, error)) return true;
+    // Every other format the importer reads: headed tables, decimal commas,
+    // MLSSA and older measurement files. Tables without a header are taken
+    // as impedance curves.
+    curves::FixedImportHost host(curves::import_kind::kImpedance);
+    curves::YImportCurve imported;
+    if (imported.ImportBytes(text, path, &host) && (imported.kinds & curves::import_kind::kImpedance)) {
+        ImpedanceCurve c;
+        c.frequency.assign(imported.frequency.begin(), imported.frequency.end());
+        c.magnitude.assign(imported.impedance.begin(), imported.impedance.end());
+        c.phase.assign(imported.impedancePhase.begin(), imported.impedancePhase.end());
+        if (c.IsValid()) {
+            out = std::move(c);
+            return true;
+        }
     }
-    return true;
+    error = path.string() + ": " + error;
+    return false;
 }
 
 }  // namespace sonbex::postprocessing

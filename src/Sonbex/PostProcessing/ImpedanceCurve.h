@@ -26,8 +26,9 @@ struct ImpedanceCurve {
 // ',' is never a decimal mark); a phase column missing on every line reads as
 // 0. False with `error` naming the line on bad input.
 bool ParseImpedanceTable(std::string_view text, ImpedanceCurve& out, std::string& error);
-// Reads a text table, or the free-air curve of an impedance curve file
-// (.SXZ, recognised by its magic).
+// Reads a text table, the free-air curve of an impedance curve file (.SXZ,
+// recognised by its magic), or any impedance curve the importer reads
+// (headed tables, .ZMA, decimal commas, MLSSA and older measurement files).
 bool ReadImpedanceTable(const std::filesystem::path& path, ImpedanceCurve& out, std::string& error);
 
 }  // namespace sonbex::postprocessing

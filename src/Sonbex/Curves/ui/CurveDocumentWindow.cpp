@@ -1,23 +1,24 @@
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 
-#include "Sonbex/Curves/CurveResults.h"
-#include "Sonbex/PostProcessing/CalcFFT.h"
-#include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
-
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include "Platform/IPrompt.h"
+#include "Sonbex/Curves/CurveResults.h"
+#include "Sonbex/Curves/ExportCommands.h"
+#include "Sonbex/Curves/ui/ExportSettingsDialog.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 #include "Sonbex/Curves/ui/GraphInfoDialog.h"
+#include "Sonbex/Curves/ui/ImportWiring.h"
+#include "Sonbex/PostProcessing/CalcFFT.h"
+#include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "YLib/YText.h"
 #include "YWin/YGraphics.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace sonbex::curves {
 
@@ -137,6 +138,15 @@ void CurveDocumentWindow::OnFrameCommand(int, shell::ForwardedMessage message) {
         case shell::ForwardedMessage::SaveAs:
             SaveDocument(true);
             break;
+        case shell::ForwardedMessage::Export:
+            ExportData();
+            break;
+        case shell::ForwardedMessage::SaveLimits:
+            SaveLimitsFile();
+            break;
+        case shell::ForwardedMessage::SaveSweepTable:
+            SaveSweepTableFile();
+            break;
         case shell::ForwardedMessage::Undo:
             doc_.frequency.UndoAll();
             Refresh();
@@ -151,6 +161,33 @@ bool CurveDocumentWindow::TakeResult(const shell::ResultDelivery& delivery, shel
     Refresh();
     return true;
 }
+
+namespace {
+template <typename F>
+bool RunExport(CurveDocument& doc, const CurveDocumentWindow::Services& services, QWidget* owner, F command) {
+    if (!services.prompt || !services.chooser) return false;
+    DialogExportChoices dialogs(services.store, owner);
+    IExportChoices& choices = services.exportChoices ? *services.exportChoices : dialogs;
+    const ExportServices s{*services.prompt, *services.chooser, choices};
+    return command(doc, s);
+}
+}  // namespace
+
+bool CurveDocumentWindow::ExportData() {
+    if (!CanExport(doc_)) {
+        if (services_.prompt) services_.prompt->Show(kNoExportForGraph, PromptIcon::Information);
+        return false;
+    }
+    return RunExport(doc_, services_, this, ExportDocument);
+}
+
+bool CurveDocumentWindow::SaveLimitsFile() { return RunExport(doc_, services_, this, SaveLimits); }
+
+bool CurveDocumentWindow::SaveSweepTableFile() { return RunExport(doc_, services_, this, SaveSweepTable); }
+
+bool CurveDocumentWindow::CanSaveLimits() const { return curves::CanSaveLimits(doc_); }
+
+bool CurveDocumentWindow::CanSaveSweepTable() const { return curves::CanSaveSweepTable(doc_); }
 
 bool CurveDocumentWindow::SaveDocument(bool askForName) {
     if (!services_.prompt) return false;
@@ -284,9 +321,11 @@ void RegisterCurveDocuments(shell::SonbexApp& app) {
             services.results = &app.ResultSink();
             services.modalDialogs = app.ModalDialogs();
             services.routingFlags = [&app] { return app.Config().flags; };
+            services.store = &app.Store();
             return new CurveDocumentWindow(type, services);
         });
     }
+    RegisterImporter(app);
 }
 
 }  // namespace sonbex::curves

@@ -9,6 +9,7 @@
 // Threads: the GUI thread only.
 
 #include "Sonbex/Curves/CurveDocument.h"
+#include "Sonbex/Curves/ICurveDocumentOwner.h"
 #include "Sonbex/Shell/IShellDocument.h"
 #include "YWin/IGraphWnd.h"
 #include "YWin/YStdWnd.h"
@@ -19,6 +20,7 @@
 namespace sonbex::platform {
 class IFileChooser;
 class IPrompt;
+class SettingsStore;
 }  // namespace sonbex::platform
 
 namespace sonbex::shell {
@@ -32,13 +34,17 @@ struct PirSettings;
 namespace sonbex::curves {
 
 struct GraphInfoOptions;
+class IExportChoices;
 
 // The window kind (2044 ... 2050) that shows a file type.
 int WindowKindOf(CurveFileType type);
 // "Frequency Curve", "Impedance Curve" ...: the caption of a window without a title.
 std::string DefaultCaption(CurveFileType type);
 
-class CurveDocumentWindow : public ywin::YStdWnd, public shell::IShellDocument, public ywin::IGraphWnd {
+class CurveDocumentWindow : public ywin::YStdWnd,
+                            public shell::IShellDocument,
+                            public ywin::IGraphWnd,
+                            public ICurveDocumentOwner {
     Q_OBJECT
 public:
     struct Services {
@@ -48,11 +54,24 @@ public:
         bool modalDialogs = true;                     // tests open the dialogs modeless
         shell::IResultSink* results = nullptr;        // where "Compute FFT" sends its curve
         std::function<std::uint32_t()> routingFlags;  // the global flags at that moment
+        std::function<bool()> use24Hours;             // the "24 hour time format" option
+        bool modalDialogs = true;                     // tests open the dialogs modeless
+        platform::SettingsStore* store = nullptr;     // remembers the export choices
+        IExportChoices* exportChoices = nullptr;      // null: the export-settings dialogs
     };
     CurveDocumentWindow(CurveFileType type, Services services, QWidget* parent = nullptr);
     ~CurveDocumentWindow() override;
 
     CurveDocument& Document() { return doc_; }
+
+    // ICurveDocumentOwner: the import routing fills the document.
+    CurveDocument& OwnedDocument() override { return doc_; }
+    void DocumentChanged() override { Refresh(); }
+
+    // Export, Save Limits, Save Sweep Table: true when a file was written.
+    bool ExportData();
+    bool SaveLimitsFile();
+    bool SaveSweepTableFile();
 
     // IShellDocument
     int KindId() const override { return WindowKindOf(doc_.Type()); }
@@ -79,6 +98,8 @@ public:
     bool CanUndo() const override;
     bool IsModified() const override { return doc_.IsModified(); }
     bool CanSave() const override { return true; }
+    bool CanSaveLimits() const override;
+    bool CanSaveSweepTable() const override;
     void Draw(ywin::YGraphics& graphics, const ywin::YRect& area, unsigned flags) override;
     ywin::YRect GetRect() const override;
     std::string KindName() const override { return DefaultCaption(doc_.Type()); }
@@ -97,7 +118,8 @@ private:
     std::unique_ptr<QWidget> fftDialog_;
 };
 
-// Registers a document factory for each of the six native curve file kinds.
+// Registers a document factory for each of the six native curve file kinds,
+// and the importer (File > Import).
 void RegisterCurveDocuments(shell::SonbexApp& app);
 
 }  // namespace sonbex::curves
