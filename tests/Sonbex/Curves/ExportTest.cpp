@@ -140,10 +140,11 @@ TEST(ExportTest, ImpulseTextRoundTripsExactly) {
     for (double rate : {48000.0, 44100.0, 96000.0}) {
         const auto text = ImpulseText(x, rate, false);
         ASSERT_TRUE(text);
-        if (rate == 48000.0)
+        if (rate == 48000.0) {
             EXPECT_TRUE(
                 text->starts_with("Time[ms]    Level[V]\r\n0.00000000  0.00000000\r\n"
                                   "0.02083333  "));
+        }
         YImportCurve r;
         ASSERT_TRUE(r.ImportBytes(*text, "imp.txt"));
         EXPECT_EQ(r.sampleRate, rate) << "the rate comes back exact";

@@ -54,8 +54,6 @@ public:
         bool modalDialogs = true;                     // tests open the dialogs modeless
         shell::IResultSink* results = nullptr;        // where "Compute FFT" sends its curve
         std::function<std::uint32_t()> routingFlags;  // the global flags at that moment
-        std::function<bool()> use24Hours;             // the "24 hour time format" option
-        bool modalDialogs = true;                     // tests open the dialogs modeless
         platform::SettingsStore* store = nullptr;     // remembers the export choices
         IExportChoices* exportChoices = nullptr;      // null: the export-settings dialogs
     };

@@ -22,8 +22,12 @@ class PromptImportHost : public IImportHost {
 public:
     explicit PromptImportHost(platform::IPrompt& prompt) : prompt_(prompt) {}
     bool IsMlssaSplCurve(const std::string& fileName) override {
-        std::string text = kMlssaQuestion;
-        text.replace(text.find("%s"), 2, fileName);
+        const std::string_view question = kMlssaQuestion;
+        const std::size_t at = question.find("%s");
+        const std::string text =
+            at == std::string_view::npos
+                ? std::string(question)
+                : std::string(question.substr(0, at)) + fileName + std::string(question.substr(at + 2));
         return prompt_.Show(text, PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
     }
 
