@@ -160,25 +160,26 @@ YZCalibration::Result YZCalibration::Run(ICalibrationRunner& runner, YWaveformMo
     card.bits = run.Bits();
     card.dualChannel = true;
     card.averages = std::max(1, run.Averages());
+    card.record = run;
     if (status) status("Measuring...");
     ResponseList responses;
     std::string error;
+    // Both inputs as they were recorded, on one axis: input 1 across the
+    // jig's load, input 2 the drive. The jig formulas take the drive as
+    // channel A and the load as channel B.
+    m->SetMode(1);
+    const bool measured = runner.Measure(*m, card, responses, error);
     m->SetMode(0);
-    if (!runner.Measure(*m, card, responses, error) || responses.size() < 3) {
+    if (!measured || responses.size() < 5) {
         if (status) status("Idle...");
         prompt.Show(kJigFailed, PromptIcon::Error);
         return r;
     }
     if (status) status("Analyzing...");
-    // The transfer is input 1 (across the jig's load) over input 2 (the
-    // drive): as the jig formulas take them, the drive is channel A and the
-    // load channel B.
-    const YDoubleVec& f = responses[0].data;
-    const YDoubleVec& h = responses[1].data;
-    const YDoubleVec& p = responses[2].data;
-    std::vector<double> freq(f.begin(), f.end()), a(std::size_t(f.Size()), 1.0),
-        pa(std::size_t(f.Size()), 0.0);
-    std::vector<double> b(h.begin(), h.end()), pb(p.begin(), p.end());
+    const auto values = [&](int i) {
+        return std::vector<double>(responses[i].data.begin(), responses[i].data.end());
+    };
+    std::vector<double> freq = values(0), b = values(1), pb = values(2), a = values(3), pa = values(4);
     const postprocessing::YImpedanceCalc calc(ImpedanceSetupOf(run), CalibrationSettingOf(run), folder_);
     if (b.size() != freq.size() || pb.size() != freq.size() ||
         !calc.ComputeImpedance(freq, a, pa, b, pb, false, false)) {

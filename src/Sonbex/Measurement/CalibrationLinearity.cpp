@@ -256,6 +256,8 @@ bool YCalibrate::MeasureStage(ICalibrationRunner& runner, YWaveformModules& modu
     card.bits = config.Bits();
     card.dualChannel = false;
     card.averages = 2;
+    card.record = config;
+    card.record.Set(kHwLinearityCal, false);  // the card is measured uncorrected
     m->SetMode(0);
     LinearitySpectrum s;
     s.sampleRate = rate;

@@ -173,6 +173,7 @@ bool YMicCalibrator::Go(ICalibrationRunner& runner, YWaveformModules& modules, c
     card.bits = config.Bits();
     card.dualChannel = true;
     card.averages = 4;
+    card.record = config;
     m->SetMode(0);
     Measurement ms[2];
     bool ok = true;

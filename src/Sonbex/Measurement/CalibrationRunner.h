@@ -10,6 +10,7 @@
 // loop it runs (a calibration's worker, or the headless program's main
 // thread).
 
+#include "Sonbex/Measurement/MeasConfig.h"
 #include "Waveform/IWaveform.h"
 
 #include <array>
@@ -30,6 +31,10 @@ struct CalibrationCard {
     int bits = 16;
     bool dualChannel = false;  // analyse input 1 against the reference on input 2
     int averages = 1;          // periods averaged (one more is played first and left out)
+    // The settings of the run (a snapshot): an engine takes its level preset,
+    // input routing and output processing from it; the plain duplex run
+    // uses only the fields above.
+    MeasConfig record;
 };
 
 class ICalibrationRunner {
