@@ -43,12 +43,13 @@ LevelFit FitLevelCalibration(const std::vector<LevelStep>& steps) {
         if (std::abs(20.0 * std::log10(s.volts / full) - predicted) > kFitToleranceDb) db = false;
     }
     fit.stepDb = db ? step : 0.0;
-    // The loop-back gain at the settings that did not clip.
+    // The loop-back gain at the settings that neither clipped nor came back
+    // too faint for the input's resolution.
     double gain = 0;
     int g = 0;
     for (const LevelStep& s : steps) {
         const double played = kSineRms * s.volts / full;
-        if (!(played > 0) || !(s.recordedRms[0] > 0) || s.recordedRms[0] > 0.69) continue;
+        if (!(played > 0) || !(s.recordedRms[0] > 0.01) || s.recordedRms[0] > 0.69) continue;
         gain += s.recordedRms[0] / played;
         ++g;
     }
@@ -107,6 +108,29 @@ bool CalSoundcardGuide::PlayStep(int step, std::string& error) {
     if (!runner_.Tone(1000.0, 1.0, 0.5, card_, s.recordedRms, error)) return false;
     steps_.push_back(s);
     return true;
+}
+
+bool CalSoundcardGuide::CalibrateInputGain(std::string& error) {
+    for (YMixerRole role : {YMixerRole::MasterOut, YMixerRole::Wave}) {
+        MixerLine line;
+        if (mixer_.Line(role, line) && line.Usable()) mixer_.SetVolume(role, line.maximum, line.maximum);
+    }
+    constexpr double kAmplitude = 0.5;
+    std::array<double, 2> rms{};
+    if (!runner_.Tone(1000.0, kAmplitude, 0.5, card_, rms, error)) return false;
+    const double gain = rms[0] / (kSineRms * kAmplitude);
+    if (!(rms[0] > 1e-4) || rms[0] > 0.69 || !std::isfinite(gain)) {
+        error = kLevelInputGainFailed;
+        return false;
+    }
+    inputGain_ = gain;
+    return true;
+}
+
+LevelFit CalSoundcardGuide::Fit() const {
+    LevelFit fit = FitLevelCalibration(steps_);
+    if (inputGain_ > 0) fit.inputGain = inputGain_;
+    return fit;
 }
 
 void CalSoundcardGuide::EnterVolts(int step, double volts) {

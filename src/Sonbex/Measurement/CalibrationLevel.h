@@ -88,7 +88,14 @@ public:
     // The input page: whether the mixer has an input level control (else
     // kLevelNoInputControl applies and no input setting is recorded).
     bool HasInputControl() const;
-    LevelFit Fit() const { return FitLevelCalibration(steps_); }
+    // The "Calibration - Input Gain" page: the output back at full, the test
+    // signal played 6 dB below full scale, and the loop-back gain is the
+    // level recorded on input 1 over the level played. False (with
+    // kLevelInputGainFailed or the run's reason) when nothing usable came back.
+    bool CalibrateInputGain(std::string& error);
+    double InputGain() const { return inputGain_; }
+    // The steps' fit, with the input page's gain when it was measured.
+    LevelFit Fit() const;
     // "&Finish": the values into the record (Vref, input full scale, step,
     // the input setting, hardware flag bit 6) and the mixer's file.
     bool Finish(MeasConfig& config);
@@ -100,6 +107,7 @@ private:
     ICalibrationRunner& runner_;
     CalibrationCard card_;
     std::vector<LevelStep> steps_;
+    double inputGain_ = 0;
     bool begun_ = false;
 };
 
