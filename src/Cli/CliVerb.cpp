@@ -59,6 +59,8 @@ std::span<const VerbEntry> AllVerbs() {
          SetupMixerVerb},
         {"help", "Show a page of the program's help as text", SetupHelpVerb},
         {"settings", "Show, change, load and save the measurement settings", SetupSettingsVerb},
+        {"calibrate", "Calibrate the impedance jig, the card's linearity and level, or a microphone",
+         SetupCalibrateVerb},
     };
     return verbs;
 }

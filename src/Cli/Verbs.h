@@ -24,5 +24,7 @@ void SetupMixerVerb(CLI::App& verb);
 void SetupHelpVerb(CLI::App& verb);
 // settings show | set | load | save | defaults
 void SetupSettingsVerb(CLI::App& verb);
+// calibrate impedance | linearity | level | mic
+void SetupCalibrateVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli
