@@ -3,6 +3,7 @@
 #include "App/LevelControl.h"
 #include "Sonbex/BoxDesign/ui/DriverToolsWiring.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
+#include "Sonbex/Measurement/ui/CalibrationDialogs.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 #include "Sonbex/Shell/CommandLine.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
     // The subsystems plug their commands, start-up steps, document kinds and
     // exit savers into the frame; they live as long as it does.
     sonbex::measurement::MeasurementSubsystem measurement(frame);
+    sonbex::measurement::CalibrationTools calibrations(measurement, frame.Prompt(),
+                                                       sonbex::platform::Paths{}.DataDir() / "Calibration");
     sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
     LevelControl levels(frame);  // the mixers and the "Level's" window

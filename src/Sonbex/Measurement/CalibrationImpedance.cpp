@@ -135,7 +135,7 @@ YZCalibration::Result YZCalibration::Run(ICalibrationRunner& runner, YWaveformMo
     using platform::PromptIcon;
     Result r;
     if (!OpenJig(config).usable) {
-        prompt.Show(kNoSupportedHardware, PromptIcon::Error, platform::PromptButtons::Ok, kErrorCaption);
+        prompt.Show(kNoSupportedHardware, PromptIcon::Error, platform::PromptButtons::Ok, kJigErrorCaption);
         return r;
     }
     if (const std::string why = CheckJigEntry(config, entry); !why.empty()) {

@@ -24,7 +24,7 @@ class IPrompt;
 namespace sonbex::measurement {
 
 inline constexpr const char* kNoSupportedHardware = "There is no supported hardware ! ";
-inline constexpr const char* kErrorCaption = "Sonbex 3 Error";
+inline constexpr const char* kJigErrorCaption = "Sonbex 3 Error";
 inline constexpr const char* kNoCalibrationResistor =
     "You havn't entered a value for the calibration resistor !";
 inline constexpr const char* kNoSeriesResistor = "You havn't entered a value for the series resistor !";

@@ -144,7 +144,7 @@ TEST(JigCalibration, EntriesAndHardwareAreChecked) {
     EXPECT_FALSE(r.measured);
     ASSERT_EQ(rig.prompt.Prompts().size(), 1u);
     EXPECT_EQ(rig.prompt.Prompts()[0].text, kNoSupportedHardware);
-    EXPECT_EQ(rig.prompt.Prompts()[0].caption, kErrorCaption);
+    EXPECT_EQ(rig.prompt.Prompts()[0].caption, kJigErrorCaption);
 }
 
 }  // namespace
