@@ -350,7 +350,16 @@ YCalibrate::Outcome YCalibrate::Run(ICalibrationRunner& runner, YWaveformModules
     bool renamed = false;
     if (written) {
         fs::rename(tNew, t, ec);
-        if (!ec) fs::rename(fNew, f, ec);
+        if (!ec) {
+            fs::rename(fNew, f, ec);
+            // A new time-domain file without its partner would pair with the
+            // old frequency-domain one: neither is kept then.
+            if (ec) {
+                std::error_code ignored;
+                fs::remove(t, ignored);
+                fs::remove(f, ignored);
+            }
+        }
         renamed = !ec;
     }
     fs::remove(tNew, ec);

@@ -1,6 +1,7 @@
 // The microphone compensation and the microphone files.
 
 #include "Sonbex/Measurement/MicFiles.h"
+#include "Sonbex/Measurement/MicrophoneFiles.h"
 #include "Sonbex/Measurement/YMicComp.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,31 @@ TEST(MicFiles, RequiredSampleRate) {
     EXPECT_EQ(HighestMeasuredFrequency(44100), 22004);
     EXPECT_EQ(RequiredSampleRate(22050), 44192);
     EXPECT_EQ(RequiredSampleRate(20000), 40084);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MicFilesTest, TheMicrophonePageListsTheReadableFiles) {
+    Write("b.MIC", "100 1\n1000 0\n");
+    Write("a.dat", "\" Mic correction data: Ref Sensitivity = 12.50 MV/PA \"\r\n20.0000  0.000  0.00\r\n");
+    Write("notes.txt", "100 1\n");
+    Write("broken.cal", "nothing here\n");
+    YMicComp comp;
+    MicrophoneFiles files(dir, comp);
+    const auto list = files.List();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "a.dat");
+    ASSERT_TRUE(list[0].sensitivity);
+    EXPECT_DOUBLE_EQ(*list[0].sensitivity, 0.0125);
+    EXPECT_EQ(list[1].name, "b.MIC");
+    EXPECT_FALSE(list[1].sensitivity);
+    EXPECT_TRUE(files.LoadCompensation("b.MIC"));
+    ASSERT_TRUE(comp.Snapshot());
+    EXPECT_EQ(comp.Snapshot()->frequency.size(), 2u);
+    EXPECT_FALSE(files.LoadCompensation("missing.dat"));
+    EXPECT_FALSE(comp.Snapshot());
 }
 
 }  // namespace
