@@ -177,6 +177,9 @@ CalibrationTools::CalibrationTools(MeasurementSubsystem& measurement, platform::
     hooks.calibrateLinearity = [this] { CalibrateLinearity(); };
     hooks.linearityExists = [this] {
         const MeasConfig c = measurement_.Settings().Snapshot();
+        // The sheet asks whenever the hardware page changes: the correction
+        // in force follows the record's switch and hardware setting.
+        linearity_.Configure(c);
         return linearity_.Exists(c, true) && linearity_.Exists(c, false);
     };
 }
