@@ -5,6 +5,8 @@
 #include "Sonbex/BoxDesign/ui/YSpkDbaseMgr.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 #include "Sonbex/Curves/ui/ImportWiring.h"
+#include "Sonbex/Measurement/MicrophoneFiles.h"
+#include "Sonbex/Measurement/ui/CalibrationDialogs.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/Shell/CommandLine.h"
@@ -104,7 +106,15 @@ int main(int argc, char** argv) {
     sonbex::shell::SonbexApp frame;
     // The subsystems plug their commands, start-up steps, document kinds and
     // exit savers into the frame; they live as long as it does.
-    sonbex::measurement::MeasurementSubsystem measurement(frame);
+    // The microphone compensation and the microphone page's files.
+    sonbex::measurement::YMicComp microphone;
+    sonbex::measurement::MicrophoneFiles microphones(sonbex::platform::Paths{}.DataDir() / "Microphones",
+                                                     microphone);
+    sonbex::measurement::MeasurementSubsystemOptions measurementOptions;
+    measurementOptions.microphones = &microphones;
+    sonbex::measurement::MeasurementSubsystem measurement(frame, measurementOptions);
+    sonbex::measurement::CalibrationTools calibrations(measurement, frame.Prompt(),
+                                                       sonbex::platform::Paths{}.DataDir() / "Calibration");
     auto* drivers = sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
     sonbex::postprocessing::InstallCurveCalculators(frame);

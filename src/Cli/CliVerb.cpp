@@ -72,6 +72,8 @@ std::span<const VerbEntry> AllVerbs() {
          SetupMeasureVerb},
         {"fft", "Compute the frequency response of an impulse response (.sxp) into a curve file",
          SetupFftVerb},
+        {"calibrate", "Calibrate the impedance jig, the card's linearity and level, or a microphone",
+         SetupCalibrateVerb},
     };
     return verbs;
 }

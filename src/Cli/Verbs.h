@@ -36,5 +36,7 @@ void SetupCsdVerb(CLI::App& verb);
 void SetupMeasureVerb(CLI::App& verb);
 // fft IN.sxp -o OUT.sxf: the frequency response of an impulse response
 void SetupFftVerb(CLI::App& verb);
+// calibrate impedance | linearity | level | mic
+void SetupCalibrateVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli

@@ -1,0 +1,1 @@
+sonbex_fuzz_target(calibration_files SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/calibration_files.cpp DEPENDS SonbexMeasurement)
