@@ -9,6 +9,7 @@
 // Threads: Run belongs to the calibration's thread; the rest are pure.
 
 #include "Sonbex/Measurement/CalibrationRunner.h"
+#include "Sonbex/Measurement/ImpedanceSettings.h"
 #include "Sonbex/Measurement/MeasConfig.h"
 #include "Sonbex/PostProcessing/YImpedanceCalc.h"
 
@@ -30,11 +31,6 @@ inline constexpr const char* kNoCalibrationResistor =
 inline constexpr const char* kNoSeriesResistor = "You havn't entered a value for the series resistor !";
 inline constexpr const char* kBadDividerRatio = "The divider ratio must be between 0.0001 and 1 !";
 inline constexpr const char* kJigFailed = "Calibration failed ! ";
-
-// The impedance fields of the record, and the analysis setting a
-// calibration belongs to.
-postprocessing::ImpedanceSetup ImpedanceSetupOf(const MeasConfig& config);
-postprocessing::CalibrationSetting CalibrationSettingOf(const MeasConfig& config);
 
 // What the dialog shows when it opens.
 struct JigOpening {

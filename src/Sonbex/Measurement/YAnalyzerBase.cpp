@@ -16,36 +16,6 @@ int PassesFor(const MeasConfig& s) {
     return 1;
 }
 
-postprocessing::ImpedanceSetup ImpedanceSetupOf(const MeasConfig& s) {
-    postprocessing::ImpedanceSetup z;
-    z.measurementBox = s.I16(off::kMeasBox);
-    z.method = s.I16(off::kZMethod);
-    z.r1 = s.F64(off::kCcResistor);
-    z.r2 = s.F64(off::kCvResistor);
-    z.divider = s.F64(off::kCvRatio);
-    return z;
-}
-
-postprocessing::CalibrationSetting CalibrationSettingOf(const MeasConfig& s) {
-    postprocessing::CalibrationSetting c;
-    c.stimulusId = s.ModuleId();
-    c.inputDevice = s.U16(off::kInDevice);
-    c.outputDevice = s.U16(off::kOutDevice);
-    c.sampleRate = s.SampleRate();
-    c.bitsPerSample = s.Bits();
-    c.fftWindow = s.FftWindow();
-    c.halfWindow = s.Has(kAnaHalfWindow);
-    c.timeWindowMs = s.TimeWindow() * 1000.0;
-    c.fftSize = s.FftSize();
-    c.startHz = s.StartFrequency();
-    c.stopHz = s.StopFrequency();
-    c.pointsPerOctave = s.PointsPerOctave();
-    c.linearSweep = s.Has(kGenLinearSweep);
-    c.linearPoints = s.Points();
-    c.logAxis = !s.Has(kGenLinearSweep);
-    return c;
-}
-
 bool YAnalyzerBase::Analyze(const std::string& title, YMeasEngine* engine) {
     title_ = title;
     engine_ = engine;

@@ -12,6 +12,7 @@
 
 #include "Sonbex/Curves/AcquireDate.h"
 #include "Sonbex/Curves/SettingsBlock.h"
+#include "Sonbex/Measurement/ImpedanceSettings.h"
 #include "Sonbex/Measurement/MeasConfig.h"
 #include "Sonbex/PostProcessing/PIRAnalyzer.h"
 #include "Sonbex/PostProcessing/YImpedanceCalc.h"
@@ -37,10 +38,6 @@ inline constexpr const char* kPassNotLoaded = "Failed to load the recording of a
 // The passes a run of these settings produces: 2 for the T/S types, the
 // polar plan's count for the polar types, else 1.
 int PassesFor(const MeasConfig& settings);
-
-// The impedance jig and the analysis setting its calibration belongs to.
-postprocessing::ImpedanceSetup ImpedanceSetupOf(const MeasConfig& settings);
-postprocessing::CalibrationSetting CalibrationSettingOf(const MeasConfig& settings);
 
 class YAnalyzerBase : public postprocessing::YPIRAnalyzer {
 public:

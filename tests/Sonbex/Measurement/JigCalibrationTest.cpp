@@ -89,7 +89,9 @@ TEST(JigCalibration, FactorOfTheExactResistorAndOfWrongSeriesResistors) {
                   c.accepted ? JigSuccessText(r.factor) : JigRefusedText(r.factor));
         EXPECT_EQ(rig.config.F64(off::kCcResistor), kSeries * c.entered);  // the entry is stored
         // A refused calibration leaves the previous one as it was.
-        if (!c.accepted) EXPECT_TRUE(Contents(exact.file) == good);
+        if (!c.accepted) {
+            EXPECT_TRUE(Contents(exact.file) == good);
+        }
     }
     EXPECT_TRUE(rig.prompt.Unexpected().empty());
 }
@@ -134,7 +136,9 @@ TEST(JigCalibration, EntriesAndHardwareAreChecked) {
         rig.config.SetI16(off::kMeasBox, std::int16_t(b.box));
         const JigOpening o = OpenJig(rig.config);
         EXPECT_EQ(o.usable, b.usable) << b.box;
-        if (b.usable) EXPECT_EQ(o.seriesOhms, b.series) << b.box;
+        if (b.usable) {
+            EXPECT_EQ(o.seriesOhms, b.series) << b.box;
+        }
         EXPECT_FALSE(o.seriesEditable);
     }
     rig.config.SetI16(off::kMeasBox, 0);
