@@ -89,16 +89,6 @@ std::string Noname(const std::string& t) { return t.empty() ? "Noname" : Utf8Fro
 
 }  // namespace
 
-int GridDivisions(double lo, double hi, double step, int most) {
-    if (!(step > 0.0) || !(hi > lo)) return 1;
-    const double n = std::round((hi - lo) / step);
-    if (!(n >= 1.0) || n > 1e9) return most;
-    static constexpr double kGroups[] = {1, 2, 4, 5, 10, 20, 25, 40, 50, 100, 200, 250, 400, 500, 1000};
-    for (double g : kGroups)
-        if (std::fmod(n, g) == 0.0 && n / g <= most) return static_cast<int>(n / g);
-    return most;
-}
-
 CurveKind PhaseKind(int c) {
     return c == 2 ? CurveKind::MinPhase : c == 3 ? CurveKind::ExcessPhase : CurveKind::Phase;
 }

@@ -127,7 +127,4 @@ private:
 curves::CurveKind PhaseKind(int choice);
 curves::CurveKind GroupDelayKind(int choice);
 
-// A grid of at most `most` divisions over lo..hi whose lines fall on multiples of `step`.
-int GridDivisions(double lo, double hi, double step, int most = 10);
-
 }  // namespace sonbex::views

@@ -30,6 +30,16 @@ double ValueAxis::FromPixel(int p) const {
     return vertical ? hi - t * (hi - lo) : lo + t * (hi - lo);
 }
 
+int GridDivisions(double lo, double hi, double step, int most) {
+    if (!(step > 0.0) || !(hi > lo)) return 1;
+    const double n = std::round((hi - lo) / step);
+    if (!(n >= 1.0) || n > 1e9) return most;
+    static constexpr double kGroups[] = {1, 2, 4, 5, 10, 20, 25, 40, 50, 100, 200, 250, 400, 500, 1000};
+    for (double g : kGroups)
+        if (std::fmod(n, g) == 0.0 && n / g <= most) return static_cast<int>(n / g);
+    return most;
+}
+
 std::string AxisNumber(double v, double step) {
     int decimals = 0;
     const double s = std::fabs(step);

@@ -33,6 +33,9 @@ struct ValueAxis {
     double Step() const { return divisions > 0 ? (hi - lo) / divisions : hi - lo; }
 };
 
+// A grid of at most `most` divisions over lo..hi whose lines fall on multiples of `step`.
+int GridDivisions(double lo, double hi, double step, int most = 10);
+
 // A value as an axis label: up to `decimals` places, trailing zeros removed.
 std::string AxisNumber(double v, double step);
 
