@@ -453,6 +453,19 @@ void FreqGraphModel::Normalize(const std::vector<std::size_t>& which, double f) 
     }
 }
 
+void FreqGraphModel::AddLevel(const std::vector<std::size_t>& which, double dB) {
+    std::vector<const YFreqGraphCurve*> done;
+    for (std::size_t i : which) {
+        if (i >= Sets().Size()) continue;
+        Sets()[i].AddLevel(dB);
+        done.push_back(&Sets()[i]);
+    }
+    if (!done.empty()) {
+        undo_.push_back(std::move(done));
+        doc_.SetModified(true);
+    }
+}
+
 void FreqGraphModel::Undo() {
     if (undo_.empty()) {
         Sets().UndoAll();

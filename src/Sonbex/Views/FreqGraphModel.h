@@ -93,6 +93,7 @@ public:
     // Operations on sets (indexes into Sets()); each can be undone by Undo.
     bool Smooth(const std::vector<std::size_t>& which, int fraction, int method);
     void Normalize(const std::vector<std::size_t>& which, double f);
+    void AddLevel(const std::vector<std::size_t>& which, double dB);
     void Undo();
 
     // "Frequency Response [Single]: Woofer *" ...

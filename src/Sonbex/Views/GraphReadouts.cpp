@@ -33,7 +33,8 @@ std::string GroupDelayReadout(double seconds, bool asDistance, double speedOfSou
     const double ms = seconds * 1000.0;
     if (asDistance) return "GD: " + Fixed(ms * speedOfSound, 1) + " mm";
     if (std::fabs(ms) >= 0.01) return "GD: " + Fixed(ms, 2) + " ms";
-    return "GD: " + Fixed(ms * 1000.0, 2) + " us";
+    const std::string us = Fixed(ms * 1000.0, 2);
+    return us == "0.00" ? "GD: 0.00 ms" : "GD: " + us + " us";
 }
 
 std::string DistortionReadout(const std::string& name, double value, bool percent) {
@@ -60,10 +61,11 @@ std::string ElementReadout(double ohms, double phaseRadians, double hz) {
     const std::string n = inductive ? "L: " : "C: ";
     const char u = inductive ? 'H' : 'F';
     const double a = std::fabs(v);
-    if (a >= 1.0) return n + Fixed(v, 5) + " " + u;
-    if (a >= 1e-3) return n + Fixed(v * 1e3, 4) + " m" + u;
-    if (a >= 1e-6) return n + Fixed(v * 1e6, 3) + " u" + u;
-    if (a >= 1e-9) return n + Fixed(v * 1e9, 2) + " n" + u;
+    // Each prefix from a tenth of its unit on, so 0.6366 mH reads in mH.
+    if (a >= 0.1) return n + Fixed(v, 5) + " " + u;
+    if (a >= 1e-4) return n + Fixed(v * 1e3, 4) + " m" + u;
+    if (a >= 1e-7) return n + Fixed(v * 1e6, 3) + " u" + u;
+    if (a >= 1e-10) return n + Fixed(v * 1e9, 2) + " n" + u;
     return n + Fixed(v * 1e12, 1) + " p" + u;
 }
 

@@ -25,7 +25,9 @@ std::string ImpedanceReadout(const std::string& suffix, double ohms);
 std::string ImpedancePhaseReadout(const std::string& suffix, double degrees);
 // The equivalent element of |Z| at phase phi (radians) and f: an inductance
 // for phi above 0.2 degrees ("L: %.4lf mH" ...), a capacitance below -0.2
-// degrees ("C: %.3lf uF" ...); empty otherwise.
+// degrees ("C: %.3lf uF" ...); empty otherwise. Each unit (H, mH, uH, nH,
+// pH) is used from a tenth of it on: 8 ohm at +30 deg and 1 kHz reads
+// "L: 0.6366 mH".
 std::string ElementReadout(double ohms, double phaseRadians, double hz);
 // "Re: %.4lf", "Im: %.4lf", "Index: %d".
 std::string RealReadout(double v);
