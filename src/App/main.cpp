@@ -6,6 +6,7 @@
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 #include "Sonbex/Shell/CommandLine.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
+#include "Sonbex/Views/ui/GraphWindow.h"
 #include "SonbexVersion.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
     sonbex::measurement::MeasurementSubsystem measurement(frame);
     sonbex::boxdesign::InstallDriverTools(frame, sonbex::platform::Paths{});
     sonbex::curves::RegisterCurveDocuments(frame);
+    // The graph windows take over the frequency, impedance and impulse kinds.
+    sonbex::views::RegisterGraphWindows(frame);
     LevelControl levels(frame);  // the mixers and the "Level's" window
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);

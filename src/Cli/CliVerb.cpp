@@ -59,6 +59,8 @@ std::span<const VerbEntry> AllVerbs() {
          SetupMixerVerb},
         {"help", "Show a page of the program's help as text", SetupHelpVerb},
         {"settings", "Show, change, load and save the measurement settings", SetupSettingsVerb},
+        {"render", "Draw a curve file as its graph window does, into a PNG, SVG or PDF picture",
+         SetupRenderVerb},
     };
     return verbs;
 }

@@ -24,5 +24,7 @@ void SetupMixerVerb(CLI::App& verb);
 void SetupHelpVerb(CLI::App& verb);
 // settings show | set | load | save | defaults
 void SetupSettingsVerb(CLI::App& verb);
+// render FILE -o PICTURE [--size WxH] [--view NAME]
+void SetupRenderVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli
