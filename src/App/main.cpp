@@ -12,6 +12,7 @@
 #include "Sonbex/Shell/CommandLine.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Sonbex/Views/ui/CsdWindow.h"
+#include "Sonbex/Views/ui/GraphWindow.h"
 #include "SonbexVersion.h"
 
 #include <QApplication>
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     measurement.SetMixer(&levels.Mixer());
     // File > Import; older driver files go to the database.
     sonbex::curves::RegisterImporter(frame, &drivers->Data());
+    // The graph windows take over the frequency, impedance and impulse kinds.
+    sonbex::views::RegisterGraphWindows(frame);
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);
     frame.Start(line.files);

@@ -74,6 +74,8 @@ std::span<const VerbEntry> AllVerbs() {
          SetupFftVerb},
         {"calibrate", "Calibrate the impedance jig, the card's linearity and level, or a microphone",
          SetupCalibrateVerb},
+        {"render", "Draw a curve file as its graph window does, into a PNG, SVG or PDF picture",
+         SetupRenderVerb},
     };
     return verbs;
 }

@@ -38,5 +38,7 @@ void SetupMeasureVerb(CLI::App& verb);
 void SetupFftVerb(CLI::App& verb);
 // calibrate impedance | linearity | level | mic
 void SetupCalibrateVerb(CLI::App& verb);
+// render FILE -o PICTURE [--size WxH] [--view NAME]
+void SetupRenderVerb(CLI::App& verb);
 
 }  // namespace sonbex::cli

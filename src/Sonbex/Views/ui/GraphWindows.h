@@ -1,0 +1,98 @@
+#pragma once
+// The three graph windows: FreqGraph (kind 2045), ImpedanceGraph (2046) and
+// YMeasGraph (2044), each a GraphWindow over its model.
+// Threads: the GUI thread only.
+
+#include "Sonbex/Views/FreqGraphModel.h"
+#include "Sonbex/Views/ImpedanceGraphModel.h"
+#include "Sonbex/Views/MeasGraphModel.h"
+#include "Sonbex/Views/ui/GraphWindow.h"
+
+class QComboBox;
+
+namespace sonbex::views {
+
+class FreqGraph : public GraphWindow {
+    Q_OBJECT
+public:
+    explicit FreqGraph(Services services, QWidget* parent = nullptr);
+    ~FreqGraph() override;
+    int KindId() const override;
+    FreqGraphModel& GraphModel() { return model_; }
+    ywin::IGraphWnd& Model() override { return model_; }
+
+    std::unique_ptr<QMenu> BuildContextMenu() override;
+    bool RunCommand(int id) override;
+    bool ZoomTo(const ywin::YRect& rect) override;
+    std::vector<std::string> ReadoutAt(QPoint p) const override;
+    std::string Caption() const override { return model_.Caption(); }
+    void SaveOptions() override;
+    void UndoLast() override;
+    bool LoadFile(const std::string& path, bool append) override;
+
+    // "Convert to Impulse Response" of the only set, into an impulse window.
+    void ConvertToImpulse();
+
+    // Smoothing and normalising of the chosen sets: the set choice (with
+    // more than one set), then the dialog; applied when it is accepted.
+    void StartSmooth();
+    void StartNormalize();
+
+private:
+    void ApplyToChosen(std::function<void(const std::vector<std::size_t>&)> step, bool smoothing);
+
+    FreqGraphModel model_;
+};
+
+class ImpedanceGraph : public GraphWindow {
+    Q_OBJECT
+public:
+    explicit ImpedanceGraph(Services services, QWidget* parent = nullptr);
+    ~ImpedanceGraph() override;
+    int KindId() const override;
+    ImpedanceGraphModel& GraphModel() { return model_; }
+    ywin::IGraphWnd& Model() override { return model_; }
+
+    std::unique_ptr<QMenu> BuildContextMenu() override;
+    bool RunCommand(int id) override;
+    bool ZoomTo(const ywin::YRect& rect) override;
+    std::vector<std::string> ReadoutAt(QPoint p) const override;
+    std::string Caption() const override { return model_.Caption(); }
+    void SaveOptions() override;
+
+private:
+    ImpedanceGraphModel model_;
+};
+
+class YMeasGraph : public GraphWindow {
+    Q_OBJECT
+public:
+    explicit YMeasGraph(Services services, QWidget* parent = nullptr);
+    ~YMeasGraph() override;
+    int KindId() const override;
+    MeasGraphModel& GraphModel() { return model_; }
+    ywin::IGraphWnd& Model() override { return model_; }
+    QComboBox* ViewSelector() const { return views_; }
+    // Shows a response that is not saved yet (a converted curve).
+    void ShowRecord(const curves::ImpulseRecord& record);
+
+    std::unique_ptr<QMenu> BuildContextMenu() override;
+    bool RunCommand(int id) override;
+    bool ZoomTo(const ywin::YRect& rect) override;
+    std::vector<std::string> ReadoutAt(QPoint p) const override;
+    std::string Caption() const override { return model_.Caption(); }
+    void SaveOptions() override;
+    bool LoadFile(const std::string& path, bool append) override;
+
+protected:
+    bool BeginDrag(QPoint p) override;
+    void DragTo(QPoint p) override;
+    void EndDrag() override { marker_ = Marker::None; }
+
+private:
+    MeasGraphModel model_;
+    QComboBox* views_ = nullptr;
+    Marker marker_ = Marker::None;
+};
+
+}  // namespace sonbex::views
