@@ -35,22 +35,30 @@ protected:
     fs::path dir_;
 };
 
+#ifdef SONBEX_HAVE_PICTURES
+
 TEST_F(RenderVerb, DrawsEveryGraphKindInEveryFormat) {
+    // The decay of the impulse fixture, made as a batch job makes it.
+    const std::string csd = (dir_ / "impulse.csd").string();
+    const CliRun made = RunCli("csd " + Views("views_impulse.sxp") + " --curves 25 -o " + csd);
+    ASSERT_EQ(made.status, 0) << made.out;
     const struct {
-        const char* file;
+        std::string file;
         const char* view;
-    } cases[] = {{"views_response.sxf", ""},
-                 {"views_response.sxf", "--view distortion"},
-                 {"views_driver.sxz", "--view nyquist"},
-                 {"views_driver.sxz", ""},
-                 {"views_impulse.sxp", "--view etc"},
-                 {"views_impulse.sxp", "--view schroeder"}};
+    } cases[] = {{Views("views_response.sxf"), ""},
+                 {Views("views_response.sxf"), "--view distortion"},
+                 {Views("views_driver.sxz"), "--view nyquist"},
+                 {Views("views_driver.sxz"), ""},
+                 {Views("views_impulse.sxp"), "--view etc"},
+                 {Views("views_impulse.sxp"), "--view schroeder"},
+                 {csd, ""},
+                 {csd, "--view sonogram"}};
     int n = 0;
     for (const auto& c : cases) {
         for (const char* ext : {".png", ".svg", ".pdf"}) {
             const fs::path out = dir_ / ("p" + std::to_string(n++) + ext);
-            const CliRun run = RunCli(std::string("render ") + Views(c.file) + " -o " + out.string() +
-                                      " --size 640x400 " + c.view);
+            const CliRun run =
+                RunCli("render " + c.file + " -o " + out.string() + " --size 640x400 " + c.view);
             ASSERT_EQ(run.status, 0) << c.file << " " << ext << ": " << run.out;
             const std::string head = Head(out, 8);
             if (std::string(ext) == ".png")
@@ -72,6 +80,7 @@ TEST_F(RenderVerb, BadInputIsReported) {
     } cases[] = {
         {"render " + Views("views_impulse.sxp") + " -o " + out.string() + " --view waterfall", 2,
          "schroeder"},
+        {"render " + Views("views_impulse.sxp") + " -o " + out.string() + " --view sonogram", 2, "etc"},
         {"render " + Views("views_impulse.sxp") + " -o " + out.string() + " --size 10x5", 2, "--size"},
         {"render " + Views("views_impulse.sxp") + " -o " + (dir_ / "x.bmp").string(), 2, ".png"},
         {"render " + Views("make_view_fixtures.py") + " -o " + out.string(), 1, "no graph draws"},
@@ -84,5 +93,17 @@ TEST_F(RenderVerb, BadInputIsReported) {
         EXPECT_FALSE(fs::exists(out)) << c.args;
     }
 }
+
+#else
+
+TEST_F(RenderVerb, ABuildWithoutQtSaysItDrawsNoPictures) {
+    const fs::path out = dir_ / "x.png";
+    const CliRun run = RunCli("render " + Views("views_impulse.sxp") + " -o " + out.string());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("no picture output"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+#endif
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Sonbex/Views/GraphKinds.h"
 
 #include "Sonbex/Curves/CurveDocument.h"
+#include "Sonbex/Views/CsdGraph.h"
 #include "Sonbex/Views/FreqGraphModel.h"
 #include "Sonbex/Views/ImpedanceGraphModel.h"
 #include "Sonbex/Views/MeasGraphModel.h"
@@ -66,10 +67,35 @@ std::unique_ptr<ywin::IGraphWnd> MakeImpulse(curves::CurveDocument& doc, const s
     return nullptr;
 }
 
+// The CSD document drawn as its window draws it, waterfall or sonogram.
+class CsdPicture : public ywin::IGraphWnd {
+public:
+    CsdPicture(const curves::CsdSet& set, CsdView view) : set_(set), view_(view) {}
+    void Draw(ywin::YGraphics& g, const ywin::YRect& area, unsigned) override {
+        DrawCsd(g.Canvas(), set_, view_, area);
+    }
+    ywin::YRect GetRect() const override { return {0, 0, 800, 600}; }
+    std::string KindName() const override { return "CSD Graph"; }
+    std::string Title() const override { return set_.header.title; }
+
+private:
+    const curves::CsdSet& set_;
+    CsdView view_;
+};
+
+std::unique_ptr<ywin::IGraphWnd> MakeCsd(curves::CurveDocument& doc, const std::string& view,
+                                         std::string& error) {
+    if (view.empty() || view == "waterfall") return std::make_unique<CsdPicture>(doc.csd, CsdView::Waterfall);
+    if (view == "sonogram") return std::make_unique<CsdPicture>(doc.csd, CsdView::Sonogram);
+    error = "unknown view '" + view + "' (waterfall, sonogram)";
+    return nullptr;
+}
+
 constexpr GraphKind kKinds[] = {
     {curves::CurveFileType::Sxf, ".sxf", "response|magnitude|groupdelay|distortion", MakeFreq},
     {curves::CurveFileType::Sxz, ".sxz", "impedance|log|nyquist", MakeImpedance},
     {curves::CurveFileType::Sxp, ".sxp", "pir|step|schroeder|etc|logsquared", MakeImpulse},
+    {curves::CurveFileType::Csd, ".csd", "waterfall|sonogram", MakeCsd},
 };
 
 }  // namespace

@@ -162,28 +162,43 @@ bool CurveDocumentWindow::TakeResult(const shell::ResultDelivery& delivery, shel
     return true;
 }
 
-namespace {
-template <typename F>
-bool RunExport(CurveDocument& doc, const CurveDocumentWindow::Services& services, QWidget* owner, F command) {
-    if (!services.prompt || !services.chooser) return false;
-    DialogExportChoices dialogs(services.store, owner);
-    IExportChoices& choices = services.exportChoices ? *services.exportChoices : dialogs;
-    const ExportServices s{*services.prompt, *services.chooser, choices};
-    return command(doc, s);
+bool RunExportCommand(shell::ForwardedMessage message, CurveDocument& doc, const ExportContext& context,
+                      QWidget* owner) {
+    if (!context.prompt || !context.chooser) return false;
+    DialogExportChoices dialogs(context.store, owner);
+    IExportChoices& choices = context.choices ? *context.choices : dialogs;
+    const ExportServices s{*context.prompt, *context.chooser, choices};
+    switch (message) {
+        case shell::ForwardedMessage::Export:
+            if (!CanExport(doc)) {
+                context.prompt->Show(kNoExportForGraph, PromptIcon::Information);
+                return false;
+            }
+            return ExportDocument(doc, s);
+        case shell::ForwardedMessage::SaveLimits:
+            return SaveLimits(doc, s);
+        case shell::ForwardedMessage::SaveSweepTable:
+            return SaveSweepTable(doc, s);
+        default:
+            return false;
+    }
 }
-}  // namespace
+
+ExportContext CurveDocumentWindow::Export() const {
+    return {services_.prompt, services_.chooser, services_.store, services_.exportChoices};
+}
 
 bool CurveDocumentWindow::ExportData() {
-    if (!CanExport(doc_)) {
-        if (services_.prompt) services_.prompt->Show(kNoExportForGraph, PromptIcon::Information);
-        return false;
-    }
-    return RunExport(doc_, services_, this, ExportDocument);
+    return RunExportCommand(shell::ForwardedMessage::Export, doc_, Export(), this);
 }
 
-bool CurveDocumentWindow::SaveLimitsFile() { return RunExport(doc_, services_, this, SaveLimits); }
+bool CurveDocumentWindow::SaveLimitsFile() {
+    return RunExportCommand(shell::ForwardedMessage::SaveLimits, doc_, Export(), this);
+}
 
-bool CurveDocumentWindow::SaveSweepTableFile() { return RunExport(doc_, services_, this, SaveSweepTable); }
+bool CurveDocumentWindow::SaveSweepTableFile() {
+    return RunExportCommand(shell::ForwardedMessage::SaveSweepTable, doc_, Export(), this);
+}
 
 bool CurveDocumentWindow::CanSaveLimits() const { return curves::CanSaveLimits(doc_); }
 

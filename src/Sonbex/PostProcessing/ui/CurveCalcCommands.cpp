@@ -1,7 +1,7 @@
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 
 #include "Platform/YRegistry.h"
-#include "Sonbex/Curves/ui/CurveDocumentWindow.h"
+#include "Sonbex/Curves/ICurveDocumentOwner.h"
 #include "Sonbex/PostProcessing/PirTools.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcDialogs.h"
 #include "Sonbex/PostProcessing/ui/PirDialogs.h"
@@ -60,21 +60,21 @@ CurveCalcHooks FrameCurveCalcHooks(shell::SonbexApp& app) {
     hooks.frequencyGraphs = [&app] {
         std::vector<std::vector<const curves::YFreqGraphCurve*>> graphs;
         for (ywin::YStdWnd* w : app.Children()) {
-            auto* doc = dynamic_cast<curves::CurveDocumentWindow*>(w);
-            if (!doc || doc->Document().Type() != curves::CurveFileType::Sxf) continue;
+            auto* owner = dynamic_cast<curves::ICurveDocumentOwner*>(w);
+            if (!owner || owner->OwnedDocument().Type() != curves::CurveFileType::Sxf) continue;
             std::vector<const curves::YFreqGraphCurve*> sets;
-            for (const auto& s : doc->Document().frequency.Sets()) sets.push_back(s.get());
+            for (const auto& s : owner->OwnedDocument().frequency.Sets()) sets.push_back(s.get());
             graphs.push_back(std::move(sets));
         }
         return graphs;
     };
     hooks.deliver = [&app](const CalcResult& result, const std::string& title) {
-        auto* w = dynamic_cast<curves::CurveDocumentWindow*>(
-            app.CreateDocumentWindow(shell::kind::kFrequencyGraph));
-        if (!w) return false;
-        curves::CurveDocument& doc = w->Document();
+        auto* owner =
+            dynamic_cast<curves::ICurveDocumentOwner*>(app.CreateDocumentWindow(shell::kind::kFrequencyGraph));
+        if (!owner) return false;
+        curves::CurveDocument& doc = owner->OwnedDocument();
         if (!AddResult(doc.frequency, title, result, doc.frequency.currentSettings)) return false;
-        w->update();
+        owner->DocumentChanged();
         return true;
     };
     return hooks;

@@ -1,11 +1,17 @@
 #include "Sonbex/Views/ui/GraphWindow.h"
 
 #include "Platform/IPrompt.h"
+#include "Sonbex/Curves/CurveResults.h"
+#include "Sonbex/Curves/ExportCommands.h"
+#include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 #include "Sonbex/Curves/ui/GraphInfoDialog.h"
+#include "Sonbex/PostProcessing/CalcFFT.h"
+#include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/SaveQuestion.h"
+#include "Sonbex/Views/ui/CsdWindow.h"
 #include "Sonbex/Views/ui/GraphWindows.h"
 #include "YWin/YGraphics.h"
 #include "YWin/YToolBar.h"
@@ -58,10 +64,27 @@ void GraphWindow::OnFrameCommand(int id, shell::ForwardedMessage message) {
         case shell::ForwardedMessage::Command:
             RunCommand(id);
             break;
+        case shell::ForwardedMessage::Export:
+        case shell::ForwardedMessage::SaveLimits:
+        case shell::ForwardedMessage::SaveSweepTable:
+            curves::RunExportCommand(
+                message, doc_,
+                {services_.prompt, services_.chooser, services_.store, services_.exportChoices}, this);
+            break;
         default:
             break;
     }
 }
+
+bool GraphWindow::TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) {
+    if (!curves::TakeResult(doc_, delivery, action, services_.prompt)) return false;
+    Refresh();
+    return true;
+}
+
+bool GraphWindow::CanSaveLimits() const { return curves::CanSaveLimits(doc_); }
+
+bool GraphWindow::CanSaveSweepTable() const { return curves::CanSaveSweepTable(doc_); }
 
 bool GraphWindow::SaveDocument(bool askForName) {
     if (!services_.prompt) return false;
@@ -237,9 +260,31 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
             return AskSaveQuestionBox(&app, text, caption);
         };
     auto question = std::make_shared<SaveQuestion>(std::move(setup.askSave));
+    // The impulse window's post-processing: "Compute FFT..." through its
+    // dialog into the result sink, and "Compute CSD (Waterfall)".
+    if (!setup.impulseHooks.computeFft)
+        setup.impulseHooks.computeFft = [&app, modal = setup.modalDialogs](const curves::ImpulseRecord& pir) {
+            const auto settings = postprocessing::FftSettingsOf(pir.header.settings, pir.samples.Size());
+            auto* dialog = new postprocessing::CalcFftDialog(settings, app.Prompt(), &app);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(dialog, &QDialog::accepted, &app, [&app, dialog, pir] {
+                curves::SettingsBlock block = pir.header.settings;
+                postprocessing::CalcFFT().ComputeAndDeliver(pir, dialog->Settings(), block, app.ResultSink(),
+                                                            app.Config().flags);
+            });
+            if (modal)
+                dialog->exec();
+            else
+                dialog->show();
+        };
+    if (!setup.impulseHooks.computeCsd)
+        setup.impulseHooks.computeCsd = [&app](const curves::ImpulseRecord& pir) {
+            curves::ImpulseRecord copy = pir;
+            RunCsdDialog(app, copy);
+        };
     const MeasGraphHooks hooks = setup.impulseHooks;
     const bool modal = setup.modalDialogs;
-    const auto services = [&app, question, hooks, modal] {
+    const auto services = [&app, question, hooks, modal, choices = setup.exportChoices] {
         GraphWindow::Services s;
         s.prompt = &app.Prompt();
         s.chooser = &app.FileChooser();
@@ -254,6 +299,7 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
         s.speedOfSound = [&app] { return app.Config().speedOfSound; };
         s.impulseHooks = hooks;
         s.modalDialogs = modal;
+        s.exportChoices = choices;
         s.showImpulse = [&app](const curves::ImpulseRecord& record) {
             ywin::YStdWnd* target = nullptr;
             if (app.Config().Has(shell::kReplaceImpulseCurve))

@@ -10,6 +10,7 @@
 // Threads: the GUI thread only.
 
 #include "Sonbex/Curves/CurveDocument.h"
+#include "Sonbex/Curves/ICurveDocumentOwner.h"
 #include "Sonbex/Shell/IShellDocument.h"
 #include "Sonbex/Views/MeasGraphModel.h"
 #include "Sonbex/Views/SaveQuestion.h"
@@ -36,9 +37,16 @@ namespace sonbex::shell {
 class SonbexApp;
 }
 
+namespace sonbex::curves {
+class IExportChoices;
+}
+
 namespace sonbex::views {
 
-class GraphWindow : public ywin::YStdWnd, public shell::IShellDocument, public ywin::IGraphWnd {
+class GraphWindow : public ywin::YStdWnd,
+                    public shell::IShellDocument,
+                    public ywin::IGraphWnd,
+                    public curves::ICurveDocumentOwner {
     Q_OBJECT
 public:
     struct Services {
@@ -56,6 +64,8 @@ public:
         // Shows an impulse response in an impulse window (the top one when the
         // results replace it, else a new one); false when no window could be made.
         std::function<bool(const curves::ImpulseRecord&)> showImpulse;
+        // Null: the export-settings dialogs (tests give fixed choices).
+        curves::IExportChoices* exportChoices = nullptr;
     };
 
     GraphWindow(curves::CurveFileType type, Services services, QWidget* parent = nullptr);
@@ -68,6 +78,12 @@ public:
     // IShellDocument
     bool LoadFile(const std::string& path, bool append) override;
     void OnFrameCommand(int commandId, shell::ForwardedMessage message) override;
+    // A measured or computed data set of this window's type.
+    bool TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) override;
+
+    // ICurveDocumentOwner: the import routing fills the document.
+    curves::CurveDocument& OwnedDocument() override { return doc_; }
+    void DocumentChanged() override { Refresh(); }
 
     bool SaveDocument(bool askForName);
     void ShowGraphInfo();
@@ -91,6 +107,8 @@ public:
     bool CanUndo() const override { return Model().CanUndo(); }
     bool IsModified() const override { return doc_.IsModified(); }
     bool CanSave() const override { return true; }
+    bool CanSaveLimits() const override;
+    bool CanSaveSweepTable() const override;
     void Draw(ywin::YGraphics& g, const ywin::YRect& area, unsigned flags) override;
     ywin::YRect GetRect() const override { return {0, 0, width(), height()}; }
     std::string KindName() const override { return Model().KindName(); }
@@ -145,6 +163,8 @@ struct GraphWindowSetup {
     MeasGraphHooks impulseHooks;
     std::function<SaveAnswer(const std::string& text, const std::string& caption)> askSave;
     bool modalDialogs = true;
+    // Null: the export-settings dialogs (tests give fixed choices).
+    curves::IExportChoices* exportChoices = nullptr;
 };
 
 // Registers the factories of the frequency, impedance and impulse windows

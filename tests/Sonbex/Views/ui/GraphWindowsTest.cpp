@@ -7,7 +7,13 @@
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
+#include "Sonbex/Curves/ExportCommands.h"
+#include "Sonbex/Curves/YImportCurve.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
+#include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
+#include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
+#include "Sonbex/PostProcessing/ui/CurveCalcDialogs.h"
+#include "YWin/YDialogItems.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Sonbex/Views/GraphCommands.h"
@@ -17,8 +23,10 @@
 #include "YWin/YToolBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -27,6 +35,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace sonbex::views {
 namespace {
@@ -89,6 +98,7 @@ protected:
             answers_.erase(answers_.begin());
             return a;
         };
+        setup.exportChoices = &choices_;
         RegisterGraphWindows(*app_, std::move(setup));
         return *app_;
     }
@@ -107,6 +117,7 @@ protected:
     std::unique_ptr<shell::SonbexApp> app_;
     std::vector<std::string> asked_;
     std::vector<SaveAnswer> answers_;
+    curves::FixedExportChoices choices_;
 };
 
 TEST_F(GraphWindowsTest, EachKindOpensItsGraphWindowWithItsFamilies) {
@@ -129,10 +140,10 @@ TEST_F(GraphWindowsTest, EachKindOpensItsGraphWindowWithItsFamilies) {
     ASSERT_EQ(ir->ViewSelector()->count(), kImpulseViewCount);
     ir->ViewSelector()->setCurrentIndex(int(ImpulseView::Etc));
     EXPECT_EQ(ir->GraphModel().View(), ImpulseView::Etc);
-    // Compute FFT waits for its connection; coherence and cepstrum stay disabled.
+    // Compute FFT and CSD are connected; coherence and cepstrum stay disabled.
     auto menu = ir->BuildContextMenu();
     ASSERT_NE(FindAction(*menu, gcmd::kComputeFft), nullptr);
-    EXPECT_FALSE(FindAction(*menu, gcmd::kComputeFft)->isEnabled());
+    EXPECT_TRUE(FindAction(*menu, gcmd::kComputeFft)->isEnabled());
     EXPECT_FALSE(FindAction(*menu, gcmd::kComputeCepstrum)->isEnabled());
     EXPECT_TRUE(FindAction(*menu, gcmd::kInvertPir)->isEnabled());
 }
@@ -223,6 +234,68 @@ TEST_F(GraphWindowsTest, ClosingUnsavedWindowsAsksAndNoToAllStopsTheQuestions) {
     answers_ = {SaveAnswer::No};
     EXPECT_TRUE(d->QueryClose());
     EXPECT_EQ(asked_.size(), 3u);
+}
+
+// Data sets reach the graph windows as they reach the plain curve windows: a
+// computed response through the result sink, an imported file through the
+// importer's routing, a calculator's result through its menu command; and
+// the windows' Export writes what the importer reads.
+TEST_F(GraphWindowsTest, ComputedImportedAndCalculatedSetsLandInGraphWindowsThatExport) {
+    shell::SonbexApp& app = MakeApp();
+    postprocessing::InstallCurveCalculators(app);
+    auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
+    ASSERT_NE(ir, nullptr);
+    auto menu = ir->BuildContextMenu();
+    QAction* fft = FindAction(*menu, gcmd::kComputeFft);
+    ASSERT_NE(fft, nullptr);
+    fft->trigger();
+    postprocessing::CalcFftDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<postprocessing::CalcFftDialog*>(w); d && d->isVisible()) dialog = d;
+    ASSERT_NE(dialog, nullptr) << "Compute FFT opens its dialog";
+    dialog->accept();
+    auto* freq = dynamic_cast<FreqGraph*>(app.TopDocument(shell::kind::kFrequencyGraph));
+    ASSERT_NE(freq, nullptr) << "the response opens a frequency window";
+    ASSERT_EQ(freq->Document().frequency.Size(), 1u);
+    const std::size_t points = freq->Document().frequency[0].Frequency().Size();
+    EXPECT_GT(points, 100u);
+    EXPECT_TRUE(freq->IsModified());
+
+    const fs::path zma = home_ / "woofer.zma";
+    std::ofstream(zma) << "* woofer\n10 7.1 25\n45 29 0\n200 8 -30\n";
+    ASSERT_TRUE(app.ImportFile(zma.string()));
+    auto* imp = dynamic_cast<ImpedanceGraph*>(app.TopDocument(shell::kind::kImpedanceGraph));
+    ASSERT_NE(imp, nullptr) << "the import opens an impedance window";
+    EXPECT_EQ(imp->Document().impedance.header.title, "woofer");
+    EXPECT_EQ(imp->Document().impedance.magnitude[1], 29.0);
+
+    // The calculators list the sets of every frequency window and open the
+    // sum in a new one.
+    const fs::path frd = home_ / "tweeter.frd";
+    std::ofstream(frd) << "1000 85 0\n2000 86 -10\n4000 87 -20\n";
+    ASSERT_TRUE(app.ImportFile(frd.string()));
+    ASSERT_TRUE(app.ExecuteCommand(shell::cmd::kAddCurves));
+    auto* add = app.findChild<postprocessing::CurveCalcDialog*>();
+    ASSERT_NE(add, nullptr);
+    ywin::FindItemAs<QListWidget>(add, postprocessing::kIdCalcList2)->setCurrentRow(1);
+    ASSERT_TRUE(add->Accept());
+    add->End(QDialog::Accepted);
+    auto* sum = dynamic_cast<FreqGraph*>(app.TopDocument(shell::kind::kFrequencyGraph));
+    ASSERT_NE(sum, nullptr);
+    ASSERT_NE(sum, freq);
+    ASSERT_EQ(sum->Document().frequency.Size(), 1u);
+    EXPECT_GT(sum->Document().frequency[0].Frequency().Size(), 1u);
+
+    chooser_.Script(home_ / "response.txt");
+    freq->OnFrameCommand(shell::cmd::kExport, shell::ForwardedMessage::Export);
+    curves::YImportCurve back;
+    ASSERT_TRUE(back.Import(home_ / "response.txt"));
+    EXPECT_EQ(back.frequency.Size(), points);
+    chooser_.Script(home_ / "back.zma");
+    imp->OnFrameCommand(shell::cmd::kExport, shell::ForwardedMessage::Export);
+    curves::YImportCurve z;
+    ASSERT_TRUE(z.Import(home_ / "back.zma"));
+    EXPECT_EQ(z.frequency.Size(), 3u);
 }
 
 }  // namespace
