@@ -10,13 +10,16 @@
 
 #include "Platform/IPrompt.h"
 #include "Platform/NumberText.h"
+#include "Platform/Paths.h"
 #include "Platform/StderrPrompt.h"
 #include "Sonbex/Curves/CurveDocument.h"
 #include "Sonbex/Curves/CurveResults.h"
 #include "Sonbex/Measurement/MeasFields.h"
 #include "Sonbex/Measurement/MeasRun.h"
+#include "Sonbex/Measurement/MicrophoneFiles.h"
 #include "Sonbex/Measurement/MstFile.h"
 #include "Sonbex/Measurement/YStdAnalyzer.h"
+#include "Sonbex/PostProcessing/YImpedanceCalc.h"
 #include "Sonbex/Shell/GlobalConfig.h"
 #include "Waveform/YLogSweep.h"
 #include "Waveform/YWaveformModules.h"
@@ -339,6 +342,7 @@ void SetupMeasure(CLI::App& verb) {
             if (!sweep || !sweep->SetHarmonics(o->harmonics))
                 throw VerbFailure("--harmonics works with the log sine sweep only, not with " +
                                   Utf8FromWindows1252(module->GetName()));
+            config.Set(kAnaSweepHarmonics, true);
         }
 
         // The devices: ALSA and a simulated card carrying the device under test.
@@ -394,7 +398,19 @@ void SetupMeasure(CLI::App& verb) {
         shell::CollectingResultSink sink;
         const std::uint32_t flags =
             outType == curves::CurveFileType::Sxp ? shell::kOpenImpulseWindow : shell::kOpenFrequencyWindow;
-        YStdAnalyzer analyzer(sink, flags);
+        // As in the desktop program: the user's impedance calibrations, and
+        // the microphone compensation when the settings ask for it.
+        const platform::Paths paths;
+        AnalyzerProcessing processing;
+        processing.calibrationDir = postprocessing::CalibrationFolder(paths);
+        YMicComp microphone;
+        if (config.UseMicCompensation() && !config.MicFile().empty()) {
+            MicrophoneFiles files(paths.DataDir() / "Microphones", microphone);
+            if (!files.LoadCompensation(config.MicFile()))
+                throw VerbFailure("cannot read the microphone file " + config.MicFile());
+            processing.microphone = microphone.Snapshot();
+        }
+        YStdAnalyzer analyzer(sink, flags, processing);
         MeasRun run(std::move(request));
         const MeasOutcome outcome = run.Run(analyzer);
         if (!prompt.unanswered.empty())

@@ -79,13 +79,13 @@ void Render(const RenderOptions& o) {
 
 void SetupRenderVerb(CLI::App& verb) {
     auto o = std::make_shared<RenderOptions>();
-    verb.add_option("FILE", o->file, "A native curve file (.SXF, .SXZ, .SXP)")->required();
+    verb.add_option("FILE", o->file, "A native curve file (.SXF, .SXZ, .SXP, .CSD)")->required();
     verb.add_option("-o,--output", o->output, "The picture: a .png, .svg or .pdf file")->required();
     verb.add_option("--size", o->size, "The picture size in device units, WIDTHxHEIGHT (default 800x500)");
     verb.add_option(
         "--view", o->view,
         "The view: response|magnitude|groupdelay|distortion (.SXF), impedance|log|nyquist (.SXZ), "
-        "pir|step|schroeder|etc|logsquared (.SXP)");
+        "pir|step|schroeder|etc|logsquared (.SXP), waterfall|sonogram (.CSD)");
     verb.callback([o] { Render(*o); });
 }
 

@@ -57,7 +57,9 @@ public:
     // with a value not above 0 taken as 1. An index outside the list gives 1.
     static int FractionFromChoice(int choice, std::string_view typed);
 
-    // Where the dialog keeps the method.
+    // Where the dialog keeps the method, and the width last chosen (which the
+    // measurements' own smoothing uses).
     static constexpr std::string_view kSettingsSection = "Smooth";
     static constexpr std::string_view kMethodValue = "Method";
+    static constexpr std::string_view kFractionValue = "Fraction";
 };

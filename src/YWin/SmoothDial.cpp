@@ -121,8 +121,10 @@ void SmoothDial::accept() {
     method = method_->currentIndex();
 
     platform::YRegistry registry(settings_);
-    if (registry.Open(platform::SettingsSection(kSettingsSection), true))
+    if (registry.Open(platform::SettingsSection(kSettingsSection), true)) {
         registry.WriteInt(kMethodValue, method);
+        registry.WriteInt(kFractionValue, fraction);
+    }
     registry.Close();
     YDial::accept();
 }

@@ -201,6 +201,9 @@ enum AnalyzerFlag : std::uint32_t {
     kAnaSmoothFrequency = 0x20,
     kAnaSmoothImpedance = 0x40,
     kAnaMirrorHalf = 0x80,
+    // The log sweep also separates its harmonics (THD, H2 ... H5 with the
+    // response); a bit the stored layouts already have room for.
+    kAnaSweepHarmonics = 0x100,
 };
 
 enum class DriverModel : std::uint16_t { Vxd = 0, Wdm = 1 };

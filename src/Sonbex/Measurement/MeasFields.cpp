@@ -66,9 +66,9 @@ const MeasField kFields[] = {
     {"stop", off::kStop, T::F64, 0, 1e7, true, nullptr, "stop frequency (Hz)"},
     {"points_per_octave", off::kPointsPerOctave, T::I32, 1, 4096, false, nullptr, "points per octave"},
     {"points", off::kPoints, T::I32, 1, 4096, false, nullptr, "number of points (linear sweeps)"},
-    {"analyzer_flags", off::kAnaFlags, T::U32, 0, 255, false, nullptr,
+    {"analyzer_flags", off::kAnaFlags, T::U32, 0, 511, false, nullptr,
      "bit 0 half window, 1 warm up, 2 add delay, 3 symmetric polar, 4 adaptive filter, 5 smooth frequency, "
-     "6 smooth impedance, 7 mirror half"},
+     "6 smooth impedance, 7 mirror half, 8 harmonics of the log sweep"},
     {"type", off::kMeasType, T::U16, 0, 8, false, nullptr,
      "measurement type: 0 frequency response, 1 impedance, 2 T/S delta mass, 3 T/S delta compliance, 4 "
      "polar, "

@@ -19,6 +19,7 @@ public:
     std::vector<MicrophoneEntry> List() override;
     // `name` as List gives it (a file of the folder) or a path.
     bool LoadCompensation(const std::string& name) override;
+    std::shared_ptr<const MicResponse> Compensation() const override { return compensation_.Snapshot(); }
     const std::filesystem::path& Folder() const { return folder_; }
 
 private:

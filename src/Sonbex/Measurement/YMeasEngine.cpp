@@ -3,6 +3,7 @@
 #include "Platform/IPrompt.h"
 #include "Platform/MessageLoop.h"
 #include "Platform/PrivateTempDir.h"
+#include "Waveform/YLogSweep.h"
 #include "Waveform/YWaveformModules.h"
 #include "YLib/YBiquad.h"
 #include "YLib/YDelay.h"
@@ -242,6 +243,9 @@ bool YMeasEngine::Start(const MeasConfig& settings, bool processOutput) {
         return false;
     }
     stimulus_->SetMode(IsImpedanceType(type) ? 1 : 0);
+    // The sweep's harmonics: up to H5 unless the caller already chose fewer.
+    if (auto* sweep = dynamic_cast<YLogSweep*>(stimulus_))
+        sweep->SetHarmonics(settings_.Has(kAnaSweepHarmonics) ? (sweep->Harmonics() ? sweep->Harmonics() : 5) : 0);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "Sonbex/Measurement/YStdAnalyzer.h"
 
+#include "Platform/YRegistry.h"
 #include "Sonbex/Curves/CurveResults.h"
 #include "Sonbex/Measurement/YMeasEngine.h"
+#include "Sonbex/PostProcessing/PirTools.h"
 #include "Sonbex/Shell/GlobalConfig.h"
 
 #include <cmath>
@@ -11,9 +13,46 @@ namespace sonbex::measurement {
 using postprocessing::MagnitudeDb;
 using shell::ResultKind;
 
+AnalyzerProcessing AnalyzerProcessingFromStore(platform::SettingsStore& store) {
+    AnalyzerProcessing p;
+    platform::YRegistry reg(store);
+    std::int32_t v = 0;
+    if (reg.Open(platform::SettingsSection(YSmooth::kSettingsSection), false)) {
+        if (reg.ReadInt(YSmooth::kMethodValue, v) && v >= 0 && v < int(YSmooth::kMethodCaptions.size()))
+            p.smoothMethod = v;
+        if (reg.ReadInt(YSmooth::kFractionValue, v) && v >= 1) p.smoothFraction = v;
+    }
+    reg.Close();
+    if (reg.Open(platform::SettingsSection(postprocessing::kPirFilterSection), false) &&
+        reg.ReadInt(postprocessing::kPirFilterMethodValue, v) && (v == 0 || v == 1))
+        p.pirFilterMethod = v;
+    return p;
+}
+
 YStdAnalyzer::YStdAnalyzer(shell::IResultSink& sink, std::uint32_t routingFlags,
-                           std::filesystem::path calibrationDir)
-    : sink_(sink), flags_(routingFlags), calibrationDir_(std::move(calibrationDir)) {}
+                           AnalyzerProcessing processing)
+    : sink_(sink), flags_(routingFlags), processing_(std::move(processing)) {}
+
+void YStdAnalyzer::Finish(const YDoubleVec& axis, YDoubleVec& mag, YDoubleVec& phase,
+                          std::initializer_list<YDoubleVec*> further) const {
+    const MeasConfig& s = Settings();
+    if (s.UseMicCompensation() && processing_.microphone && mag.Size() == axis.Size() &&
+        phase.Size() == axis.Size())
+        YMicComp::Apply(*processing_.microphone, {axis.begin(), axis.end()}, {mag.begin(), mag.end()},
+                        {phase.begin(), phase.end()});
+    if (!s.Has(kAnaSmoothFrequency)) return;
+    const YSmooth smooth;
+    const int n = processing_.smoothFraction, method = processing_.smoothMethod;
+    smooth.Smooth(axis, mag, n, method, true);
+    smooth.Smooth(axis, phase, n, method, false);
+    for (YDoubleVec* v : further)
+        if (v->Size() == axis.Size()) smooth.Smooth(axis, *v, n, method, true);
+}
+
+void YStdAnalyzer::Clean(YDoubleVec& pir) const {
+    if (Settings().Has(kAnaAdaptiveFilter))
+        postprocessing::YPIRCleaner().Clean(pir, processing_.pirFilterMethod, Settings().SampleRate());
+}
 
 bool YStdAnalyzer::Deliver(ResultKind kind, std::shared_ptr<const shell::IResultData> data) {
     shell::ResultDelivery d;
@@ -50,7 +89,9 @@ bool YStdAnalyzer::Response(const ResponseList& r, YDoubleVec& axis, YDoubleVec&
         return true;
     }
     postprocessing::PirSettings s = Pir();
-    if (!Analyse(r[0].data, s, axis, mag, phase, nullptr, nullptr, nullptr, false)) {
+    YDoubleVec pir = r[0].data;
+    Clean(pir);
+    if (!Analyse(pir, s, axis, mag, phase, nullptr, nullptr, nullptr, false)) {
         Report(kAnalysisFailed);
         return false;
     }
@@ -70,7 +111,7 @@ bool YStdAnalyzer::AnalyzePolar() {
         }
         YDoubleVec axis, mag, phase;
         if (!Response(r, axis, mag, phase)) return false;
-        if (compensate) compensate(axis, mag, phase);
+        Finish(axis, mag, phase);
         if (i == 0) {
             set.frequency = axis;
             set.header.acquired = date_;
@@ -93,7 +134,8 @@ bool YStdAnalyzer::AnalyzePolar() {
 
 bool YStdAnalyzer::AnalyzeImpedance() {
     const MeasConfig& s = Settings();
-    postprocessing::YImpedanceCalc calc(ImpedanceSetupOf(s), CalibrationSettingOf(s), calibrationDir_);
+    postprocessing::YImpedanceCalc calc(ImpedanceSetupOf(s), CalibrationSettingOf(s),
+                                        processing_.calibrationDir);
     auto result = std::make_shared<curves::ImpedanceResult>();
     curves::ImpedanceSet& set = result->set;
     const int passes = passes_;
@@ -130,12 +172,17 @@ bool YStdAnalyzer::AnalyzeImpedance() {
         std::vector<double> fv(axis.begin(), axis.end()), mv(mag.begin(), mag.end()),
             pv(phase.begin(), phase.end()), rm(refMag.begin(), refMag.end()),
             rp(refPhase.begin(), refPhase.end());
-        if (!calc.ComputeImpedance(fv, mv, pv, rm, rp, !calibrationDir_.empty(), false)) {
+        if (!calc.ComputeImpedance(fv, mv, pv, rm, rp, !processing_.calibrationDir.empty(), false)) {
             Report(kAnalysisFailed);
             return false;
         }
         YDoubleVec zm(int(mv.size())), zp(int(pv.size()));
         for (std::size_t k = 0; k < mv.size(); ++k) zm[int(k)] = mv[k], zp[int(k)] = pv[k];
+        if (s.Has(kAnaSmoothImpedance)) {
+            const YSmooth smooth;
+            smooth.Smooth(axis, zm, processing_.smoothFraction, processing_.smoothMethod, true);
+            smooth.Smooth(axis, zp, processing_.smoothFraction, processing_.smoothMethod, false);
+        }
         if (i == 0) {
             set.frequency = axis;
             set.magnitude = zm;
@@ -182,14 +229,16 @@ bool YStdAnalyzer::AnalyzeResponse() {
         take(ResponseEntry::kH3, fr->h3);
         take(ResponseEntry::kH4, fr->h4);
         take(ResponseEntry::kH5, fr->h5);
-        if (compensate) compensate(fr->frequency, fr->magnitude, fr->phase);
+        Finish(fr->frequency, fr->magnitude, fr->phase,
+               {&fr->thd, &fr->thdN, &fr->h2, &fr->h3, &fr->h4, &fr->h5});
         fr->acquired = date;
         fr->settings = Block();
         Deliver(ResultKind::FrequencyResponse, fr);
         return true;
     }
 
-    const YDoubleVec& pir = r[0].data;
+    YDoubleVec& pir = r[0].data;
+    Clean(pir);
     std::shared_ptr<curves::FrequencyResult> fr;
     postprocessing::PirSettings ps = Pir();
     if (flags_ & shell::kOpenFrequencyWindow) {
@@ -213,7 +262,7 @@ bool YStdAnalyzer::AnalyzeResponse() {
         Deliver(ResultKind::Impulse, ir);
     }
     if (fr) {
-        if (compensate) compensate(fr->frequency, fr->magnitude, fr->phase);
+        Finish(fr->frequency, fr->magnitude, fr->phase);
         fr->acquired = date;
         fr->settings = block;
         Deliver(ResultKind::FrequencyResponse, fr);

@@ -11,24 +11,39 @@
 // Threads: the measurement thread; the sink may be called from it.
 
 #include "Sonbex/Measurement/YAnalyzerBase.h"
+#include "Sonbex/Measurement/YMicComp.h"
 #include "Sonbex/Shell/ResultSink.h"
+#include "YLib/YSmooth.h"
 
 #include <filesystem>
-#include <functional>
+#include <memory>
+
+namespace sonbex::platform {
+class SettingsStore;
+}
 
 namespace sonbex::measurement {
 
+// What the analysis does to its results beyond the stimulus's own analysis,
+// taken when the run starts. Whether each applies is the settings record's
+// choice: the microphone flag, and the analyzer flags for the adaptive
+// impulse filter and the smoothing of responses and of impedance curves.
+struct AnalyzerProcessing {
+    std::filesystem::path calibrationDir;           // the impedance calibrations; empty: none applied
+    std::shared_ptr<const MicResponse> microphone;  // the compensation in force; null: none
+    int smoothFraction = 3;                         // 1/N octave
+    int smoothMethod = YSmooth::kAverage;
+    int pirFilterMethod = 0;  // of the adaptive impulse filter
+};
+
+// The smoothing and impulse-filter choices last made in the program's
+// dialogs, as the settings store keeps them; the rest left empty.
+AnalyzerProcessing AnalyzerProcessingFromStore(platform::SettingsStore& store);
+
 class YStdAnalyzer : public YAnalyzerBase {
 public:
-    // `routingFlags`: the global flags of the run's snapshot; `calibrationDir`:
-    // where the impedance calibrations live (empty: none are applied).
-    YStdAnalyzer(shell::IResultSink& sink, std::uint32_t routingFlags,
-                 std::filesystem::path calibrationDir = {});
-
-    // Optional post-processing of a frequency response before delivery (the
-    // microphone compensation and smoothing of the settings), in place on
-    // magnitude (dB) and phase.
-    std::function<void(const YDoubleVec& frequency, YDoubleVec& magnitude, YDoubleVec& phase)> compensate;
+    // `routingFlags`: the global flags of the run's snapshot.
+    YStdAnalyzer(shell::IResultSink& sink, std::uint32_t routingFlags, AnalyzerProcessing processing = {});
 
     // What was delivered (and taken) by the last analysis.
     int Delivered() const { return delivered_; }
@@ -44,10 +59,17 @@ private:
     // A module's frequency response, or the impulse's through Analyse; the
     // magnitude in dB. False after a reported failure.
     bool Response(const ResponseList& r, YDoubleVec& axis, YDoubleVec& mag, YDoubleVec& phase);
+    // The microphone compensation and the smoothing of a frequency response
+    // (magnitude in dB, phase in radians, further curves plain), as the
+    // settings choose.
+    void Finish(const YDoubleVec& axis, YDoubleVec& mag, YDoubleVec& phase,
+                std::initializer_list<YDoubleVec*> further = {}) const;
+    // The adaptive filter on an impulse response, when the settings choose it.
+    void Clean(YDoubleVec& pir) const;
 
     shell::IResultSink& sink_;
     std::uint32_t flags_;
-    std::filesystem::path calibrationDir_;
+    AnalyzerProcessing processing_;
     int delivered_ = 0;
 };
 

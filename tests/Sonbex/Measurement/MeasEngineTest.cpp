@@ -2,6 +2,10 @@
 
 #include "Platform/PrivateTempDir.h"
 #include "Sonbex/Curves/CurveResults.h"
+#include "Sonbex/Measurement/ImpedanceSettings.h"
+#include "Sonbex/PostProcessing/PirTools.h"
+#include "Sonbex/PostProcessing/YImpedanceCalc.h"
+#include "YLib/YSmooth.h"
 #include "YWave/Sim/YSimDevices.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +50,9 @@ struct Outcome {
     }
 };
 
-Outcome Measure(MeasBench& b, std::uint32_t flags = kBoth) {
+Outcome Measure(MeasBench& b, std::uint32_t flags = kBoth, AnalyzerProcessing processing = {}) {
     shell::CollectingResultSink sink;
-    YStdAnalyzer analyzer(sink, flags);
+    YStdAnalyzer analyzer(sink, flags, std::move(processing));
     MeasRun run(b.Request());
     Outcome o;
     o.outcome = run.Run(analyzer);
@@ -240,6 +244,165 @@ TEST(MeasEngine, ImpedanceThroughTheConstantCurrentJigPeaksAtItsResonance) {
     EXPECT_NEAR(z->set.magnitude[at], 6.0 * (1 + 4.0 / 0.5), 0.02 * 54);
     EXPECT_NEAR(z->set.magnitude[Near(z->set.frequency, 2000)], 6.0, 0.1);
     EXPECT_NEAR(z->set.phase[at], 0.0, 0.05);
+}
+
+// The analysis applies what the settings choose, and only that: the
+// microphone taken off then the smoothing last chosen, the adaptive filter
+// on the impulse, the smoothing of impedance curves and the jig's
+// calibration. Each is checked against the same operation done by hand on
+// a plain run of the same (deterministic) bench.
+TEST(MeasEngine, TheAnalysisAppliesTheProcessingTheSettingsChoose) {
+    const auto closedBox = [](MeasBench& b) {
+        b.settings.Set(kAnaWarmUp, true);
+        b.config.deviceUnderTest = [](double rate) {
+            return std::make_unique<YSimClosedBox>(YSimClosedBoxParams{}, rate);
+        };
+    };
+    MeasBench plainBench;
+    closedBox(plainBench);
+    const Outcome plain = Measure(plainBench);
+    ASSERT_TRUE(plain.Fr() && plain.Ir());
+
+    auto mic = std::make_shared<MicResponse>();
+    mic->frequency = {10, 100, 1000, 10000, 40000};
+    mic->magnitude = {-3, 0, 1, 4, -6};
+    mic->phase = {0.3, 0.1, 0, -0.2, -0.5};
+    AnalyzerProcessing processing;
+    processing.microphone = mic;
+    processing.smoothFraction = 6;
+    processing.smoothMethod = YSmooth::kMedian;
+    processing.pirFilterMethod = 1;
+
+    struct Case {
+        const char* name;
+        bool mic, smooth, filter;
+    } cases[] = {{"none chosen", false, false, false},
+                 {"microphone", true, false, false},
+                 {"microphone and smoothing", true, true, false},
+                 {"adaptive filter", false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasBench b;
+        closedBox(b);
+        b.settings.SetFlag(off::kMicFlags, 1, c.mic);
+        b.settings.SetF64(off::kMicSensitivity, 0.02);
+        b.settings.Set(kAnaSmoothFrequency, c.smooth);
+        b.settings.Set(kAnaAdaptiveFilter, c.filter);
+        const Outcome o = Measure(b, kBoth, processing);
+        ASSERT_TRUE(o.Fr() && o.Ir());
+        YDoubleVec pir = plain.Ir()->record.samples;
+        if (c.filter) {
+            ASSERT_TRUE(postprocessing::YPIRCleaner().Clean(pir, 1, 48000));
+            ASSERT_EQ(o.Ir()->record.samples.Size(), pir.Size());
+            for (int i = 0; i < pir.Size(); ++i) ASSERT_EQ(o.Ir()->record.samples[i], pir[i]) << i;
+            continue;
+        }
+        YDoubleVec f = plain.Fr()->frequency, mag = plain.Fr()->magnitude, phase = plain.Fr()->phase;
+        if (c.mic)
+            YMicComp::Apply(*mic, {f.begin(), f.end()}, {mag.begin(), mag.end()},
+                            {phase.begin(), phase.end()});
+        if (c.smooth) {
+            ASSERT_TRUE(YSmooth().Smooth(f, mag, 6, YSmooth::kMedian, true));
+            ASSERT_TRUE(YSmooth().Smooth(f, phase, 6, YSmooth::kMedian, false));
+        }
+        // The microphone's sensitivity moves the whole level (dB SPL).
+        ASSERT_EQ(o.Fr()->magnitude.Size(), mag.Size());
+        const double level = o.Fr()->magnitude[0] - mag[0];
+        if (!c.mic) EXPECT_EQ(level, 0.0);
+        for (int i = 0; i < mag.Size(); ++i) {
+            ASSERT_NEAR(o.Fr()->magnitude[i] - level, mag[i], 2e-8) << f[i];  // dB kept to 8 decimals
+            ASSERT_NEAR(o.Fr()->phase[i], phase[i], 1e-9) << f[i];
+        }
+        if (!c.mic) EXPECT_EQ(o.Ir()->record.samples[10], plain.Ir()->record.samples[10]) << "not filtered";
+    }
+}
+
+TEST(MeasEngine, ImpedanceCurvesTakeTheJigsCalibrationAndTheirSmoothing) {
+    platform::PrivateTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const auto jig = [](MeasBench& b) {
+        b.Type(kTypeImpedance);
+        b.settings.Set(kAnaWarmUp, true);
+        b.settings.SetF64(off::kTimeWindow, 0.5);
+        b.settings.SetI16(off::kZMethod, 1);
+        b.settings.SetF64(off::kCcResistor, 1000.0);
+        b.config.swapInputs = true;
+        b.config.deviceUnderTest = [](double rate) {
+            return std::make_unique<YSimImpedanceJig>(YSimDriverParams{6.0, 0.0, 40.0, 4.0, 0.5}, 1000.0,
+                                                      YSimJigWiring::ConstantCurrent, rate);
+        };
+    };
+    const auto impedance = [](const Outcome& o) {
+        EXPECT_EQ(o.entries.size(), 1u);
+        return o.entries.empty()
+                   ? nullptr
+                   : dynamic_cast<const curves::ImpedanceResult*>(o.entries[0].delivery.data.get());
+    };
+    MeasBench plainBench;
+    jig(plainBench);
+    const Outcome plain = Measure(plainBench);
+    const auto* z0 = impedance(plain);
+    ASSERT_NE(z0, nullptr);
+
+    // A calibration made as if the driver were a 10 ohm resistor: the
+    // calibrated run then reads 10 ohm and 0 degrees everywhere.
+    const postprocessing::YImpedanceCalc calc(ImpedanceSetupOf(plainBench.settings),
+                                              CalibrationSettingOf(plainBench.settings), dir.Path());
+    const auto& set = z0->set;
+    ASSERT_TRUE(calc.WriteCalibration({set.frequency.begin(), set.frequency.end()},
+                                      {set.magnitude.begin(), set.magnitude.end()},
+                                      {set.phase.begin(), set.phase.end()}, 10.0, nullptr, false));
+    AnalyzerProcessing processing;
+    processing.calibrationDir = dir.Path();
+    MeasBench calibratedBench;
+    jig(calibratedBench);
+    const Outcome calibrated = Measure(calibratedBench, kBoth, processing);
+    const auto* z1 = impedance(calibrated);
+    ASSERT_NE(z1, nullptr);
+    for (int i = 0; i < z1->set.magnitude.Size(); ++i) {
+        EXPECT_NEAR(z1->set.magnitude[i], 10.0, 1e-4) << z1->set.frequency[i];
+        EXPECT_NEAR(z1->set.phase[i], 0.0, 1e-5) << z1->set.frequency[i];
+    }
+
+    MeasBench smoothBench;
+    jig(smoothBench);
+    smoothBench.settings.Set(kAnaSmoothImpedance, true);
+    processing = {};
+    processing.smoothFraction = 1;
+    const Outcome smoothed = Measure(smoothBench, kBoth, processing);
+    const auto* z2 = impedance(smoothed);
+    ASSERT_NE(z2, nullptr);
+    YDoubleVec m = set.magnitude;
+    ASSERT_TRUE(YSmooth().Smooth(set.frequency, m, 1, YSmooth::kAverage, true));
+    for (int i = 0; i < m.Size(); ++i) EXPECT_NEAR(z2->set.magnitude[i], m[i], 1e-9) << set.frequency[i];
+}
+
+// With the settings' harmonics bit a log sweep measurement delivers the
+// distortion curves with its response; without it, none.
+TEST(MeasEngine, TheSweepsHarmonicsComeWithTheResponseWhenTheSettingsAsk) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        MeasBench b;
+        b.Module(1003);
+        b.settings.Set(kAnaSweepHarmonics, asked);
+        b.config.deviceUnderTest = [](double) { return std::make_unique<YSimPolynomial>(std::vector{0.0, 1.0, 0.1}); };
+        const Outcome o = Measure(b, shell::kOpenFrequencyWindow);
+        ASSERT_EQ(o.outcome, MeasOutcome::Done);
+        const auto* fr = o.Fr();
+        ASSERT_NE(fr, nullptr);
+        if (!asked) {
+            EXPECT_EQ(fr->thd.Size(), 0);
+            EXPECT_EQ(fr->h2.Size(), 0);
+            continue;
+        }
+        ASSERT_EQ(fr->h2.Size(), fr->frequency.Size());
+        ASSERT_EQ(fr->thd.Size(), fr->frequency.Size());
+        // y = x + 0.1 x^2 at amplitude A: H2 = 0.05 A of the fundamental.
+        const int at = Near(fr->frequency, 1000);
+        EXPECT_GT(fr->h2[at], 0.5);
+        EXPECT_LT(fr->h2[at], 5.0);
+        EXPECT_NEAR(fr->thd[at], fr->h2[at], 0.05 * fr->h2[at]);
+    }
 }
 
 TEST(MeasEngine, EveryStimulusModuleGivesTheSameResponseAndPolarity) {

@@ -28,7 +28,7 @@ inline constexpr int kWhat = 1301, kFftSize = 1302, kWindow = 1303, kTimeWindow 
                      kAccuracy = 1336, kInputA = 1337, kInputB = 1338, kLimits = 1339;
 // Post Proc. page
 inline constexpr int kAdaptiveFilter = 1401, kSmoothFrequency = 1402, kSmoothImpedance = 1403,
-                     kPostNote = 1404;
+                     kPostNote = 1404, kSweepHarmonics = 1405;
 // Microphone page
 inline constexpr int kMicrophone = 1501, kSensitivity = 1502, kUseMicComp = 1503, kMicNote = 1504;
 // Presets dialog

@@ -291,9 +291,12 @@ PostProcPage::PostProcPage(MeasSettingsContext& context, QWidget* parent)
     smoothFrequency_ =
         WithItemId(new QCheckBox(tr("Smooth frequency response"), this), ids::kSmoothFrequency);
     smoothImpedance_ = WithItemId(new QCheckBox(tr("Smooth impedance"), this), ids::kSmoothImpedance);
+    sweepHarmonics_ = WithItemId(new QCheckBox(tr("Harmonic distortion from the log sweep (THD, H2, H3)"), this),
+                                 ids::kSweepHarmonics);
     layout->addWidget(adaptive_);
     layout->addWidget(smoothFrequency_);
     layout->addWidget(smoothImpedance_);
+    layout->addWidget(sweepHarmonics_);
     layout->addWidget(WithItemId(new QLabel(tr(kPostProcNote), this), ids::kPostNote));
     layout->addStretch();
     AddHelp(layout);
@@ -305,6 +308,7 @@ void PostProcPage::Load() {
     adaptive_->setChecked(c.Has(kAnaAdaptiveFilter));
     smoothFrequency_->setChecked(c.Has(kAnaSmoothFrequency));
     smoothImpedance_->setChecked(c.Has(kAnaSmoothImpedance));
+    sweepHarmonics_->setChecked(c.Has(kAnaSweepHarmonics));
 }
 
 void PostProcPage::OnActivate() { Activated(); }
@@ -314,6 +318,7 @@ bool PostProcPage::OnApply() {
     c.Set(kAnaAdaptiveFilter, adaptive_->isChecked());
     c.Set(kAnaSmoothFrequency, smoothFrequency_->isChecked());
     c.Set(kAnaSmoothImpedance, smoothImpedance_->isChecked());
+    c.Set(kAnaSweepHarmonics, sweepHarmonics_->isChecked());
     if (WasActivated()) context_.settings.MarkChanged();
     Keep();
     return true;

@@ -210,7 +210,7 @@ public:
 
 private:
     void Load();
-    QCheckBox *adaptive_, *smoothFrequency_, *smoothImpedance_;
+    QCheckBox *adaptive_, *smoothFrequency_, *smoothImpedance_, *sweepHarmonics_;
 };
 
 class MicrophonePage : public MeasSettingsPage {

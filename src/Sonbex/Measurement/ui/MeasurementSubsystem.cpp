@@ -94,6 +94,16 @@ void MeasurementSubsystem::StartMeasurement(const std::string& title) {
                                                   postprocessing::CalibrationFolder(paths));
         return calc.CalibrationExists(false);
     };
+    services.processing = [this, paths](const MeasConfig& s) {
+        AnalyzerProcessing p = AnalyzerProcessingFromStore(app_.Store());
+        p.calibrationDir = postprocessing::CalibrationFolder(paths);
+        if (s.UseMicCompensation() && options_.microphones) {
+            // The file the settings name, loaded once (again only when it changed).
+            if (!s.MicFile().empty()) options_.microphones->LoadCompensation(s.MicFile());
+            p.microphone = options_.microphones->Compensation();
+        }
+        return p;
+    };
     const bool small = app_.Config().Has(shell::kSmallMeasurementWindow);
     window_ = std::make_unique<YMeasurement>(services, small, title, &app_);
     if (!window_->Prepare()) {

@@ -197,8 +197,10 @@ bool YMeasurement::Go() {
     if (go_) go_->setEnabled(false);
     auto run = run_;
     shell::IResultSink* sink = &app.ResultSink();
-    worker_.Loop().PostTask([run, sink, flags, self] {
-        YStdAnalyzer analyzer(*sink, flags);
+    AnalyzerProcessing processing =
+        services_.processing ? services_.processing(settings) : AnalyzerProcessing{};
+    worker_.Loop().PostTask([run, sink, flags, self, processing] {
+        YStdAnalyzer analyzer(*sink, flags, processing);
         const MeasOutcome o = run->Run(analyzer);
         QMetaObject::invokeMethod(
             qApp,

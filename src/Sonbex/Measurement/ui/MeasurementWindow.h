@@ -15,6 +15,7 @@
 
 #include "Platform/WorkerThread.h"
 #include "Sonbex/Measurement/MeasConfig.h"
+#include "Sonbex/Measurement/YStdAnalyzer.h"
 #include "Sonbex/Shell/IBackgroundWork.h"
 
 #include <QDialog>
@@ -53,6 +54,9 @@ struct YMeasurementServices {
     IMeasLevels* levels = nullptr;
     std::function<MeasConfig()> settings;                      // the snapshot a run takes
     std::function<bool(const MeasConfig&)> calibrationExists;  // impedance types; null: not asked
+    // What the analysis applies beyond the stimulus's analysis, taken with
+    // the run's settings; null: nothing.
+    std::function<AnalyzerProcessing(const MeasConfig&)> processing;
 };
 
 class YMeasurement : public QDialog, public shell::IBackgroundWork {

@@ -13,13 +13,13 @@
 #include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcDialogs.h"
-#include "YWin/YDialogItems.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/SaveQuestion.h"
 #include "Sonbex/Views/ui/GraphWindows.h"
 #include "YWin/SmoothDial.h"
+#include "YWin/YDialogItems.h"
 #include "YWin/YToolBar.h"
 
 #include <QAction>
@@ -245,10 +245,7 @@ TEST_F(GraphWindowsTest, ComputedImportedAndCalculatedSetsLandInGraphWindowsThat
     postprocessing::InstallCurveCalculators(app);
     auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
     ASSERT_NE(ir, nullptr);
-    auto menu = ir->BuildContextMenu();
-    QAction* fft = FindAction(*menu, gcmd::kComputeFft);
-    ASSERT_NE(fft, nullptr);
-    fft->trigger();
+    ASSERT_TRUE(ir->RunCommand(gcmd::kComputeFft));
     postprocessing::CalcFftDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = dynamic_cast<postprocessing::CalcFftDialog*>(w); d && d->isVisible()) dialog = d;
