@@ -245,7 +245,8 @@ bool YMeasEngine::Start(const MeasConfig& settings, bool processOutput) {
     stimulus_->SetMode(IsImpedanceType(type) ? 1 : 0);
     // The sweep's harmonics: up to H5 unless the caller already chose fewer.
     if (auto* sweep = dynamic_cast<YLogSweep*>(stimulus_))
-        sweep->SetHarmonics(settings_.Has(kAnaSweepHarmonics) ? (sweep->Harmonics() ? sweep->Harmonics() : 5) : 0);
+        sweep->SetHarmonics(settings_.Has(kAnaSweepHarmonics) ? (sweep->Harmonics() ? sweep->Harmonics() : 5)
+                                                              : 0);
     return true;
 }
 

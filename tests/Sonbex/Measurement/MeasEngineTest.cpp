@@ -385,7 +385,9 @@ TEST(MeasEngine, TheSweepsHarmonicsComeWithTheResponseWhenTheSettingsAsk) {
         MeasBench b;
         b.Module(1003);
         b.settings.Set(kAnaSweepHarmonics, asked);
-        b.config.deviceUnderTest = [](double) { return std::make_unique<YSimPolynomial>(std::vector{0.0, 1.0, 0.1}); };
+        b.config.deviceUnderTest = [](double) {
+            return std::make_unique<YSimPolynomial>(std::vector{0.0, 1.0, 0.1});
+        };
         const Outcome o = Measure(b, shell::kOpenFrequencyWindow);
         ASSERT_EQ(o.outcome, MeasOutcome::Done);
         const auto* fr = o.Fr();

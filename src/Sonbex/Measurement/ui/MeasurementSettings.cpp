@@ -291,8 +291,9 @@ PostProcPage::PostProcPage(MeasSettingsContext& context, QWidget* parent)
     smoothFrequency_ =
         WithItemId(new QCheckBox(tr("Smooth frequency response"), this), ids::kSmoothFrequency);
     smoothImpedance_ = WithItemId(new QCheckBox(tr("Smooth impedance"), this), ids::kSmoothImpedance);
-    sweepHarmonics_ = WithItemId(new QCheckBox(tr("Harmonic distortion from the log sweep (THD, H2, H3)"), this),
-                                 ids::kSweepHarmonics);
+    sweepHarmonics_ =
+        WithItemId(new QCheckBox(tr("Harmonic distortion from the log sweep (THD, H2, H3)"), this),
+                   ids::kSweepHarmonics);
     layout->addWidget(adaptive_);
     layout->addWidget(smoothFrequency_);
     layout->addWidget(smoothImpedance_);
