@@ -390,8 +390,14 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
         s.frameCommandEnabled = [&app](int id) { return app.IsEnabled(id); };
         s.config = &app.Config();
         s.colors = colors;
+        // The colour tables of the curve families are shared by every frequency window.
         s.repaintAll = [&app] {
-            for (ywin::YStdWnd* w : app.Children()) w->update();
+            for (ywin::YStdWnd* w : app.Children()) {
+                if (auto* freq = dynamic_cast<FreqGraph*>(w))
+                    freq->ApplyColours();
+                else
+                    w->update();
+            }
         };
         s.runDialog = run;
         s.deliver = deliver;

@@ -242,8 +242,13 @@ void FreqGraph::OpenAppearance() {
         if (colours == curves::MultColorTable::Colours()) return;
         curves::MultColorTable::SetColours(colours);
         if (services_.store) curves::MultColorTable::SaveColours(*services_.store);
-        for (const auto& set : doc_.frequency.Sets()) set->SetColourIndex(-1);
+        ApplyColours();
     });
+}
+
+void FreqGraph::ApplyColours() {
+    for (const auto& set : doc_.frequency.Sets()) set->SetColourIndex(-1);
+    update();
 }
 
 void FreqGraph::ApplyToChosen(std::function<void(const std::vector<std::size_t>&)> step, bool) {

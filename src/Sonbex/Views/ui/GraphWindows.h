@@ -45,6 +45,8 @@ public:
     // set whose save failed or was cancelled stays.
     void CloseCurves(const std::vector<std::size_t>& which);
     void OpenAppearance();
+    // The curve families' colour tables changed: the sets take them again.
+    void ApplyColours();
 
     // Smoothing and normalising of the chosen sets: the set choice (with
     // more than one set), then the dialog; applied when it is accepted.

@@ -388,6 +388,30 @@ TEST_F(GraphWindowsTest, ContextMenusOfferTheirCommandsEnabledWhenTheyWork) {
     }
     EXPECT_TRUE(ir->FftButton()->isEnabled());
     EXPECT_TRUE(ir->CsdButton()->isEnabled());
+    // The quick FFT button runs what "Compute FFT" runs: its dialog opens.
+    ir->FftButton()->click();
+    bool fftDialog = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<postprocessing::CalcFftDialog*>(w); d && d->isVisible()) {
+            fftDialog = true;
+            d->reject();
+        }
+    EXPECT_TRUE(fftDialog);
+}
+
+// "&Select visible curve(s)" hides the sets left unpicked and shows them again.
+TEST_F(GraphWindowsTest, SelectVisibleCurvesHidesAndShowsSets) {
+    MakeApp();
+    auto* freq = Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph);
+    ASSERT_NE(freq, nullptr);
+    for (bool visible : {false, true}) {
+        ASSERT_TRUE(freq->RunCommand(gcmd::kSelectVisible));
+        auto* d = dynamic_cast<curves::FreqCurveListDialog*>(freq->OpenDialog());
+        ASSERT_NE(d, nullptr);
+        d->List()->item(0)->setSelected(visible);
+        d->End(QDialog::Accepted);
+        EXPECT_EQ(freq->Document().frequency[0].Visible(), visible);
+    }
 }
 
 // Tail correction, rescale and smoothing of an impedance set; Undo of the
