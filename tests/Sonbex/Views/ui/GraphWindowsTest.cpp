@@ -503,6 +503,47 @@ TEST_F(GraphWindowsTest, ImpulseToolsAreUndoneBitForBit) {
     EXPECT_FALSE(ir->IsModified());
 }
 
+// Rescale and tail correction of a frequency set go through the set's own
+// undo; with the window's smoothing between them, Undo takes each back in
+// turn to the very bits it replaced.
+TEST_F(GraphWindowsTest, FrequencySetCommandsAreUndoneInTurn) {
+    shell::SonbexApp& app = MakeApp();
+    auto* freq = Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph);
+    ASSERT_NE(freq, nullptr);
+    fillDialog_ = [](ywin::YDial& d) {
+        if (auto* tail = dynamic_cast<postprocessing::TailCorrectionDialog*>(&d)) {
+            ywin::FindItemAs<QDoubleSpinBox>(tail, postprocessing::kIdTailNewStart)->setValue(10.0);
+            ywin::FindItemAs<QDoubleSpinBox>(tail, postprocessing::kIdTailLowCrossover)->setValue(40.0);
+            return tail->Accept();
+        }
+        if (auto* r = dynamic_cast<postprocessing::NewResolutionDialog*>(&d)) {
+            ywin::FindItemAs<QSpinBox>(r, postprocessing::kIdRescalePpo)->setValue(12);
+            return r->Accept();
+        }
+        return false;
+    };
+    const auto level = [&] {
+        return freq->Document().frequency[0].FindCurve(CurveKind::Magnitude, true)->values;
+    };
+    std::vector<YDoubleVec> states{level()};
+    ASSERT_TRUE(freq->RunCommand(gcmd::kRescale));
+    EXPECT_EQ(freq->Document().frequency[0].PointsPerOctave(), 12);
+    states.push_back(level());
+    freq->GraphModel().AddLevel({0}, 3.0);
+    states.push_back(level());
+    ASSERT_TRUE(freq->RunCommand(gcmd::kTailCorrection));
+    EXPECT_DOUBLE_EQ(freq->Document().frequency[0].Frequency()[0], 10.0);
+    EXPECT_TRUE(freq->IsModified());
+    while (!states.empty()) {
+        app.UpdateMenus();
+        ASSERT_TRUE(freq->CanUndo());
+        ASSERT_TRUE(app.ExecuteCommand(shell::cmd::kUndo));
+        EXPECT_TRUE(SameBits(level(), states.back()));
+        states.pop_back();
+    }
+    EXPECT_FALSE(freq->CanUndo());
+}
+
 // "Create an &inverted curve" opens a new frequency window whose level is
 // the source's level negated, shifted to 0 dB at the centre frequency.
 TEST_F(GraphWindowsTest, InvertedCurveOpensANewWindowWithTheNegatedLevel) {
