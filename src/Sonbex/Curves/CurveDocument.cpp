@@ -201,7 +201,7 @@ std::optional<std::string> CurveDocument::Encode(std::span<const std::size_t> wh
 }
 
 bool CurveDocument::Save(const std::filesystem::path& path, platform::IPrompt& prompt,
-                         platform::IFileChooser* chooser, std::span<const std::size_t> which) {
+                         platform::IFileChooser* chooser, std::span<const std::size_t> which, bool adopt) {
     std::filesystem::path target = path;
     if (target.empty() && type_ == CurveFileType::Sxf && frequency.Size() == 1) {
         const std::filesystem::path own = frequency[0].Path();
@@ -255,6 +255,7 @@ bool CurveDocument::Save(const std::filesystem::path& path, platform::IPrompt& p
             for (std::size_t i : which)
                 if (i < frequency.Size()) mark(i);
     }
+    if (!adopt) return true;
     path_ = target;
     modified_ = false;
     return true;

@@ -70,9 +70,11 @@ public:
     // curve file). An empty or relative path asks `chooser` first (none:
     // fails silently, as a cancel). On failure "Couldn't save this file !"
     // is shown and the unsaved mark stays. Atomic: the old file survives a
-    // failed save.
+    // failed save. Without `adopt` the document keeps its own file and
+    // unsaved mark (a set written to a file of its own before it is closed).
     bool Save(const std::filesystem::path& path, platform::IPrompt& prompt,
-              platform::IFileChooser* chooser = nullptr, std::span<const std::size_t> which = {});
+              platform::IFileChooser* chooser = nullptr, std::span<const std::size_t> which = {},
+              bool adopt = true);
 
     // The bytes Save would write; empty when the content cannot be written
     // (a set without a frequency axis, a multi-graph path with '"').

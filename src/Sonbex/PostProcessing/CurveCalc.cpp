@@ -340,7 +340,10 @@ std::string InvertRangeMessage(double low, double high) {
 }
 
 std::string CheckResolution(const YFreqGraphCurve& set, const Resolution& r) {
-    const YDoubleVec& f = set.Frequency();
+    return CheckResolution(set.Frequency(), r);
+}
+
+std::string CheckResolution(const YDoubleVec& f, const Resolution& r) {
     if (f.Empty()) return kOperationFailed;
     // The fields show the frequencies rounded; a start or stop equal to the
     // original one within a part in 10^9 counts as equal.
@@ -386,6 +389,30 @@ bool ResampleSet(YFreqGraphCurve& set, const Resolution& r) {
     if (ok) ok = set.ReplaceCurves(axis, values);
     if (!ok) set.Undo();
     return ok;
+}
+
+bool ResampleImpedance(curves::ImpedanceSet& set, const Resolution& r) {
+    YFreqVec axis;
+    if (!axis.Create(r.start, r.stop, r.pointsPerOctave, false, false) || axis.Empty()) return false;
+    const int oldPpo = AxisPointsPerOctave(set.frequency);
+    YDoubleVec magnitude, phase, loadedMagnitude, loadedPhase;
+    const auto resample = [&](const YDoubleVec& values, CurveKind kind, YDoubleVec& out) {
+        return ResampleCurve(set.frequency, values, kind, oldPpo, axis, out);
+    };
+    if (!resample(set.magnitude, CurveKind::Magnitude, magnitude) ||
+        !resample(set.phase, CurveKind::Phase, phase))
+        return false;
+    if (set.hasLoaded && (!resample(set.loadedMagnitude, CurveKind::Magnitude, loadedMagnitude) ||
+                          !resample(set.loadedPhase, CurveKind::Phase, loadedPhase)))
+        return false;
+    set.frequency = std::move(axis);
+    set.magnitude = std::move(magnitude);
+    set.phase = std::move(phase);
+    if (set.hasLoaded) {
+        set.loadedMagnitude = std::move(loadedMagnitude);
+        set.loadedPhase = std::move(loadedPhase);
+    }
+    return true;
 }
 
 bool AddResult(curves::FreqCurveList& graph, std::string_view title, const CalcResult& result,

@@ -9,6 +9,7 @@
 //
 // Pure functions of their arguments: safe from any thread.
 
+#include "Sonbex/Curves/DataSets.h"
 #include "Sonbex/Curves/FreqCurveList.h"
 #include "Sonbex/Curves/YFreqGraphCurve.h"
 #include "YLib/YComplexDomain.h"
@@ -156,8 +157,9 @@ struct Resolution {
     double stop = 0.0;   // Hz
     int pointsPerOctave = 0;
 };
-// The message for a resolution the set cannot take, empty when it can.
+// The message for a resolution the set (or an axis) cannot take, empty when it can.
 std::string CheckResolution(const curves::YFreqGraphCurve& set, const Resolution& r);
+std::string CheckResolution(const YDoubleVec& frequency, const Resolution& r);
 // One curve resampled onto `axis`: interpolated linearly in log f (a phase
 // kind unwrapped first and wrapped again), the last value held above the
 // old axis. False on an empty axis or an allocation failure.
@@ -167,6 +169,9 @@ bool ResampleCurve(const YDoubleVec& oldAxis, const YDoubleVec& values, curves::
 // onto the axis of `r` and clears the saved flag. When any curve fails the
 // snapshot is undone and false returned (the caller shows kOperationFailed).
 bool ResampleSet(curves::YFreqGraphCurve& set, const Resolution& r);
+// Resample of an impedance set: magnitudes as levels, phases as phases, the
+// loaded pair too when there is one. False with the set unchanged.
+bool ResampleImpedance(curves::ImpedanceSet& set, const Resolution& r);
 
 // Hands a result to a graph's list as the calculators do: a new set with the
 // title, no date, the current settings with no stimulus and no measurement

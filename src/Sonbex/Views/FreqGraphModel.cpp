@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace sonbex::views {
@@ -464,6 +465,28 @@ void FreqGraphModel::AddLevel(const std::vector<std::size_t>& which, double dB) 
         undo_.push_back(std::move(done));
         doc_.SetModified(true);
     }
+}
+
+void FreqGraphModel::NoteChanged(const std::vector<std::size_t>& which) {
+    std::vector<const YFreqGraphCurve*> done;
+    for (std::size_t i : which)
+        if (i < Sets().Size()) done.push_back(&Sets()[i]);
+    if (!done.empty()) undo_.push_back(std::move(done));
+}
+
+void FreqGraphModel::CloseSets(const std::vector<std::size_t>& which) {
+    std::vector<std::size_t> order = which;
+    std::sort(order.begin(), order.end(), std::greater<>());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    for (std::size_t i : order) {
+        if (i >= Sets().Size()) continue;
+        const YFreqGraphCurve* gone = &Sets()[i];
+        // A later set could take the freed address: no entry may still name it.
+        for (auto& entry : undo_) std::erase(entry, gone);
+        Sets().Remove(i);
+    }
+    std::erase_if(undo_, [](const auto& entry) { return entry.empty(); });
+    selected = -1;
 }
 
 void FreqGraphModel::Undo() {

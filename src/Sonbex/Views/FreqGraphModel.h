@@ -94,7 +94,12 @@ public:
     bool Smooth(const std::vector<std::size_t>& which, int fraction, int method);
     void Normalize(const std::vector<std::size_t>& which, double f);
     void AddLevel(const std::vector<std::size_t>& which, double dB);
+    // Sets that an operation elsewhere changed after pushing their own undo
+    // snapshots (rescale, tail correction): Undo takes them back in turn.
+    void NoteChanged(const std::vector<std::size_t>& which);
     void Undo();
+    // Takes the sets out of the graph (their undo entries go with them).
+    void CloseSets(const std::vector<std::size_t>& which);
 
     // "Frequency Response [Single]: Woofer *" ...
     std::string Caption() const;

@@ -3,6 +3,7 @@
 #include "Platform/SettingsStore.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/GraphReadouts.h"
+#include "YLib/YSmooth.h"
 #include "YLib/YText.h"
 #include "YWin/YGraphics.h"
 
@@ -61,6 +62,41 @@ bool ImpedanceGraphModel::HasLoaded() const {
     const auto& s = Set();
     return s.hasLoaded && Usable(s.loadedMagnitude, s.frequency.Size()) &&
            Usable(s.loadedPhase, s.frequency.Size());
+}
+
+int ImpedanceGraphModel::PointsPerOctave() const {
+    const YDoubleVec& f = Set().frequency;
+    if (f.Size() < 2) return 0;
+    double fmin = 0.0, fmax = 0.0;
+    f.MinMax(fmin, fmax);
+    if (!(fmin > 0.0) || !(fmin < fmax)) return 0;
+    return static_cast<int>(std::round(f.Size() / std::log2(fmax / fmin)));
+}
+
+bool ImpedanceGraphModel::Smooth(int fraction, int method) {
+    if (fraction < 1 || fraction >= PointsPerOctave()) return false;
+    curves::ImpedanceSet& set = Set();
+    const bool loaded = HasLoaded();
+    const YSmooth smooth;
+    // Work on copies so that a failure leaves the set as it was.
+    YDoubleVec mag = set.magnitude, ph = set.phase, loadedMag, loadedPh;
+    bool ok = smooth.Smooth(set.frequency, mag, fraction, method, true) &&
+              smooth.Smooth(set.frequency, ph, fraction, method, false);
+    if (ok && loaded) {
+        loadedMag = set.loadedMagnitude;
+        loadedPh = set.loadedPhase;
+        ok = smooth.Smooth(set.frequency, loadedMag, fraction, method, true) &&
+             smooth.Smooth(set.frequency, loadedPh, fraction, method, false);
+    }
+    if (!ok) return false;
+    set.magnitude = std::move(mag);
+    set.phase = std::move(ph);
+    if (loaded) {
+        set.loadedMagnitude = std::move(loadedMag);
+        set.loadedPhase = std::move(loadedPh);
+    }
+    doc_.SetModified(true);
+    return true;
 }
 
 ImpedanceLayout ImpedanceGraphModel::Layout(const ywin::YRect& area) const {

@@ -61,6 +61,13 @@ public:
     // Row of a magnitude (ohms) in the plot, plot-relative.
     double MagnitudeRow(const ImpedanceLayout& l, double ohms) const;
 
+    // Smooths the magnitudes and phases of both curves over 1/fraction octave
+    // (a method of YSmooth); false with the set unchanged when the axis is
+    // already coarser than that or a curve cannot be smoothed.
+    bool Smooth(int fraction, int method);
+    // Points per octave of the axis (0 for an unusable axis).
+    int PointsPerOctave() const;
+
     bool Command(int id);
     bool IsChecked(int id) const;
     bool Zoom(const ywin::YRect& area, const ywin::YRect& rect);

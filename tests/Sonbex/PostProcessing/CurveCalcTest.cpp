@@ -267,6 +267,43 @@ TEST(CurveCalc, ResamplingACurveLinearInLogFrequencyReproducesIt) {
     }
 }
 
+// An impedance set onto a coarser axis: magnitudes linear in log f (a line
+// in log f stays exact), phases through their unwrapped form, the loaded
+// pair alike; the original range and resolution give the values back.
+TEST(CurveCalc, ResampleImpedanceTakesBothCurvesOntoTheNewAxis) {
+    YFreqVec axis;
+    ASSERT_TRUE(axis.Create(10, 10000, 24, false, false));
+    const auto line = [](double f) { return 6.0 + 2.0 * std::log(f); };
+    const auto phase = [](double f) { return -3.0 * std::log(f); };  // wraps many times
+    curves::ImpedanceSet set;
+    set.frequency = axis;
+    set.hasLoaded = true;
+    for (YDoubleVec* v : {&set.magnitude, &set.phase, &set.loadedMagnitude, &set.loadedPhase})
+        v->Resize(axis.Size());
+    for (int i = 0; i < axis.Size(); ++i) {
+        set.magnitude[i] = line(axis[i]);
+        set.loadedMagnitude[i] = 2.0 * line(axis[i]);
+        set.phase[i] = set.loadedPhase[i] = curves::WrapPhase(phase(axis[i]));
+    }
+    EXPECT_EQ(CheckResolution(set.frequency, {5, 1000, 6}), kRescaleStartTooLow);
+
+    curves::ImpedanceSet same = set;
+    ASSERT_TRUE(ResampleImpedance(same, {10, 10000, 24}));
+    ASSERT_EQ(same.frequency.Size(), axis.Size());
+    for (int i = 0; i < axis.Size(); ++i) EXPECT_NEAR(same.magnitude[i], set.magnitude[i], 1e-9);
+
+    ASSERT_TRUE(ResampleImpedance(set, {100, 1000, 3}));
+    YFreqVec coarse;
+    ASSERT_TRUE(coarse.Create(100, 1000, 3, false, false));
+    ASSERT_EQ(set.frequency.Size(), coarse.Size());
+    for (int i = 0; i < coarse.Size(); ++i) {
+        EXPECT_NEAR(set.magnitude[i], line(coarse[i]), 1e-9) << coarse[i];
+        EXPECT_NEAR(set.loadedMagnitude[i], 2.0 * line(coarse[i]), 1e-9) << coarse[i];
+        EXPECT_NEAR(PhaseDiff(set.phase[i], phase(coarse[i])), 0.0, 1e-9) << coarse[i];
+        EXPECT_NEAR(PhaseDiff(set.loadedPhase[i], phase(coarse[i])), 0.0, 1e-9) << coarse[i];
+    }
+}
+
 TEST(CurveCalc, ResampleSetReplacesTheAxisAndUndoes) {
     YFreqVec axis;
     ASSERT_TRUE(axis.Create(20, 20000, 24, false, false));

@@ -2,6 +2,7 @@
 // fresh graph shows, captions, zoom, readouts, marker rules, the impulse
 // views and transforms, and what Draw puts on a canvas.
 
+#include "Platform/RecordingPrompt.h"
 #include "Sonbex/Views/FreqGraphModel.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/GraphReadouts.h"
@@ -27,6 +28,13 @@ using curves::CurveKind;
 using testing::LoadFixture;
 
 constexpr ywin::YRect kArea{0, 0, 800, 500};
+
+bool SameValues(const YDoubleVec& a, const YDoubleVec& b) {
+    if (a.Size() != b.Size()) return false;
+    for (int i = 0; i < a.Size(); ++i)
+        if (a.Data()[i] != b.Data()[i]) return false;
+    return true;
+}
 
 std::vector<ywin::YPoint> PolylinePoints(const std::string& op) {
     std::vector<ywin::YPoint> pts;
@@ -140,6 +148,32 @@ TEST(FreqGraphModelTest, DrawDecimatesInsideThePlot) {
                             [](const std::string& t) { return t.find("'Hz'") != std::string::npos; }));
 }
 
+// Closing a set takes its undo entries with it; the other sets' changes are
+// still undone newest first.
+TEST(FreqGraphModelTest, ClosingSetsKeepsTheOthersUndo) {
+    auto doc = LoadFixture(CurveFileType::Sxf, "views_response.sxf");
+    ASSERT_TRUE(doc);
+    platform::RecordingPrompt prompt;
+    ASSERT_TRUE(doc->Load(testing::ViewFixture("views_response.sxf"), true, prompt));
+    ASSERT_EQ(doc->frequency.Size(), 2u);
+    FreqGraphModel m(*doc);
+    const YDoubleVec before = doc->frequency[1].FindCurve(CurveKind::Thd, true)->values;
+    ASSERT_TRUE(m.Smooth({0, 1}, 3, 0));
+    const YDoubleVec once = doc->frequency[1].FindCurve(CurveKind::Thd, true)->values;
+    ASSERT_TRUE(m.Smooth({0}, 1, 0));
+    m.NoteChanged({1});  // as a rescale through the set's own undo would
+    doc->frequency[1].PushUndo();
+    m.selected = 0;
+    m.CloseSets({0});
+    ASSERT_EQ(doc->frequency.Size(), 1u);
+    EXPECT_EQ(m.selected, -1);
+    m.Undo();
+    EXPECT_TRUE(SameValues(doc->frequency[0].FindCurve(CurveKind::Thd, true)->values, once));
+    m.Undo();
+    EXPECT_TRUE(SameValues(doc->frequency[0].FindCurve(CurveKind::Thd, true)->values, before));
+    EXPECT_FALSE(m.CanUndo());
+}
+
 TEST(ImpedanceGraphModelTest, ReadoutsAndNyquist) {
     auto doc = LoadFixture(CurveFileType::Sxz, "views_driver.sxz");
     ASSERT_TRUE(doc);
@@ -167,6 +201,31 @@ TEST(ImpedanceGraphModelTest, ReadoutsAndNyquist) {
             EXPECT_TRUE(pt.x >= n.plot.left && pt.x <= n.plot.right) << pt.x;
             EXPECT_TRUE(pt.y >= n.plot.top && pt.y <= n.plot.bottom) << pt.y;
         }
+}
+
+// Smoothing an impedance set changes both curves of both measurements and
+// is refused where the axis is already coarser than the width.
+TEST(ImpedanceGraphModelTest, SmoothingTakesBothCurves) {
+    auto doc = LoadFixture(CurveFileType::Sxz, "views_driver.sxz");
+    ASSERT_TRUE(doc);
+    ImpedanceGraphModel m(*doc);
+    const curves::ImpedanceSet before = doc->impedance;
+    ASSERT_GT(m.PointsPerOctave(), 6);
+    EXPECT_FALSE(m.Smooth(m.PointsPerOctave(), 1));
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(m.Smooth(1, 1));
+    EXPECT_TRUE(doc->IsModified());
+    const curves::ImpedanceSet& after = doc->impedance;
+    for (auto v : {&curves::ImpedanceSet::magnitude, &curves::ImpedanceSet::phase,
+                   &curves::ImpedanceSet::loadedMagnitude, &curves::ImpedanceSet::loadedPhase})
+        EXPECT_FALSE(SameValues(after.*v, before.*v));
+    // The resonance peak is lowered by averaging over an octave.
+    double peak = 0.0, smoothed = 0.0;
+    for (int i = 0; i < before.magnitude.Size(); ++i) {
+        peak = std::max(peak, before.magnitude[i]);
+        smoothed = std::max(smoothed, after.magnitude[i]);
+    }
+    EXPECT_LT(smoothed, peak);
 }
 
 TEST(MeasGraphModelTest, MarkerDragConstraints) {

@@ -135,15 +135,45 @@ void InstallCurveCalculators(shell::SonbexApp& app, CurveCalcHooks hooks) {
     });
 }
 
+namespace {
+
+bool RunDialog(const CurveDocumentServices& s, ywin::YDial& d) {
+    if (s.runDialog) return s.runDialog(d);
+    d.Create(true);
+    return d.Result() == QDialog::Accepted;
+}
+
+}  // namespace
+
+bool RunImpulseTool(int id, curves::ImpulseRecord& pir, const CurveDocumentServices& s) {
+    if (!s.prompt) return false;
+    const double fs = pir.header.settings.SampleRate();
+    switch (id) {
+        case cmd::kAdaptivePirFilter: {
+            const int method = ReadInt(s.store, kPirFilterSection, kPirFilterMethodValue, 0);
+            PirCleanSelector d(method == 1 ? 1 : 0, s.parent);
+            if (!RunDialog(s, d)) return false;
+            Write(s.store, kPirFilterSection,
+                  [&d](platform::YRegistry& r) { r.WriteInt(kPirFilterMethodValue, d.Method()); });
+            ywin::YHourglass wait;
+            return YPIRCleaner().Clean(pir.samples, d.Method(), fs);
+        }
+        case cmd::kExtendPir: {
+            PirExtendDialog d(pir.samples.Size(), fs, *s.prompt, s.parent);
+            if (!RunDialog(s, d)) return false;
+            ywin::YHourglass wait;
+            return ExtendPir(pir.samples, d.Seconds(), d.Fill(), fs) == PirExtendStatus::Changed;
+        }
+        default:
+            return false;
+    }
+}
+
 bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t index,
                              const CurveDocumentServices& s) {
     if (!s.prompt) return false;
     platform::IPrompt& prompt = *s.prompt;
-    const auto run = [&s](ywin::YDial& d) {
-        if (s.runDialog) return s.runDialog(d);
-        d.Create(true);
-        return d.Result() == QDialog::Accepted;
-    };
+    const auto run = [&s](ywin::YDial& d) { return RunDialog(s, d); };
     const bool frequency = doc.Type() == curves::CurveFileType::Sxf;
     const bool impedance = doc.Type() == curves::CurveFileType::Sxz;
     const bool impulse = doc.Type() == curves::CurveFileType::Sxp;
@@ -163,6 +193,20 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             return true;
         }
         case cmd::kRescale: {
+            if (impedance) {
+                curves::ImpedanceSet& set = doc.impedance;
+                NewResolutionDialog d(set.frequency, AxisPointsPerOctave(set.frequency), prompt, s.parent);
+                if (!run(d)) return false;
+                ywin::YHourglass wait;
+                const curves::ImpedanceSet before = set;
+                if (!ResampleImpedance(set, d.Chosen())) {
+                    prompt.Show(kOperationFailed, PromptIcon::Error);
+                    return false;
+                }
+                if (s.impedanceUndo) s.impedanceUndo->Push(before, doc.IsModified());
+                doc.SetModified(true);
+                return true;
+            }
             if (!frequency) return false;
             curves::YFreqGraphCurve& set = doc.frequency[index];
             NewResolutionDialog d(set, prompt, s.parent);
@@ -183,29 +227,11 @@ bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t ind
             ywin::YHourglass wait;
             return TailCorrectDocument(doc, index, d.Settings(), s.impedanceUndo, prompt);
         }
-        case cmd::kAdaptivePirFilter: {
-            if (!impulse) return false;
-            const int method = ReadInt(s.store, kPirFilterSection, kPirFilterMethodValue, 0);
-            PirCleanSelector d(method == 1 ? 1 : 0, s.parent);
-            if (!run(d)) return false;
-            Write(s.store, kPirFilterSection,
-                  [&d](platform::YRegistry& r) { r.WriteInt(kPirFilterMethodValue, d.Method()); });
-            const YDoubleVec before = doc.impulse.samples;
-            if (!YPIRCleaner().Clean(doc.impulse.samples, d.Method(),
-                                     doc.impulse.header.settings.SampleRate()))
-                return false;
-            if (s.impulseUndo) s.impulseUndo->Push(before, doc.IsModified());
-            doc.SetModified(true);
-            return true;
-        }
+        case cmd::kAdaptivePirFilter:
         case cmd::kExtendPir: {
             if (!impulse) return false;
-            const double fs = doc.impulse.header.settings.SampleRate();
-            PirExtendDialog d(doc.impulse.samples.Size(), fs, prompt, s.parent);
-            if (!run(d)) return false;
             const YDoubleVec before = doc.impulse.samples;
-            if (ExtendPir(doc.impulse.samples, d.Seconds(), d.Fill(), fs) != PirExtendStatus::Changed)
-                return false;
+            if (!RunImpulseTool(id, doc.impulse, s)) return false;
             if (s.impulseUndo) s.impulseUndo->Push(before, doc.IsModified());
             doc.SetModified(true);
             return true;

@@ -7,9 +7,10 @@
 // new frequency graph; the time window calculator needs no document.
 //
 // RunCurveDocumentCommand carries out the commands of a graph window on its
-// document (invert, rescale, tail correction, the adaptive PIR filter,
-// extend/shrink): each changes the set only after OK, keeps an undo snapshot
-// where the document has undo, and marks the document changed.
+// document (invert of a frequency set, rescale and tail correction of a
+// frequency or impedance set, the adaptive PIR filter, extend/shrink): each
+// changes the set only after OK, keeps an undo snapshot where the document
+// has undo, and marks the document changed.
 // Threads: the GUI thread only.
 
 #include "Platform/IPrompt.h"
@@ -76,5 +77,10 @@ struct CurveDocumentServices {
 // not apply to the document's type).
 bool RunCurveDocumentCommand(int id, curves::CurveDocument& doc, std::size_t index,
                              const CurveDocumentServices& services);
+
+// The impulse tools (cmd::kAdaptivePirFilter, cmd::kExtendPir) on a response
+// held anywhere: its dialog, then the samples change in place; true when
+// they changed. Neither undo nor the unsaved mark is kept here.
+bool RunImpulseTool(int id, curves::ImpulseRecord& pir, const CurveDocumentServices& services);
 
 }  // namespace sonbex::postprocessing

@@ -317,7 +317,11 @@ std::string InvertCurveDialog::ResultTitle() const {
 
 NewResolutionDialog::NewResolutionDialog(const curves::YFreqGraphCurve& set, platform::IPrompt& prompt,
                                          QWidget* parent)
-    : YDial(parent), set_(set), prompt_(prompt) {
+    : NewResolutionDialog(set.Frequency(), set.PointsPerOctave(), prompt, parent) {}
+
+NewResolutionDialog::NewResolutionDialog(const YDoubleVec& frequency, int pointsPerOctave,
+                                         platform::IPrompt& prompt, QWidget* parent)
+    : YDial(parent), frequency_(frequency), prompt_(prompt) {
     setWindowTitle(tr("Rescale"));
     auto* layout = new QFormLayout(this);
     layout->addRow(tr("Start frequency (Hz)"), WithItemId(new QLineEdit(this), kIdRescaleStart));
@@ -327,22 +331,22 @@ NewResolutionDialog::NewResolutionDialog(const curves::YFreqGraphCurve& set, pla
     layout->addRow(tr("Points per octave"), ppo);
     layout->addRow(Buttons(
         this, [this] { return Accept(); }, false));
-    const YDoubleVec& f = set.Frequency();
+    const YDoubleVec& f = frequency_;
     if (!f.Empty()) {
         SetItemDouble(this, kIdRescaleStart, f.Data()[0], 3);
         SetItemDouble(this, kIdRescaleStop, f.Data()[f.Size() - 1], 3);
     }
-    ppo->setValue(std::max(1, set.PointsPerOctave()));
+    ppo->setValue(std::max(1, pointsPerOctave));
 }
 
 bool NewResolutionDialog::Accept() {
-    const YDoubleVec& f = set_.Frequency();
+    const YDoubleVec& f = frequency_;
     if (f.Empty()) return false;
     Resolution r;
     r.start = ItemDouble(this, kIdRescaleStart).value_or(0.0);
     r.stop = ItemDouble(this, kIdRescaleStop).value_or(0.0);
     r.pointsPerOctave = FindItemAs<QSpinBox>(this, kIdRescalePpo)->value();
-    const std::string why = CheckResolution(set_, r);
+    const std::string why = CheckResolution(frequency_, r);
     if (!why.empty()) {
         prompt_.Show(why, PromptIcon::Error);
         const int id = why == kRescaleStopTooHigh ? kIdRescaleStop : kIdRescaleStart;

@@ -128,12 +128,15 @@ class NewResolutionDialog : public ywin::YDial {
 public:
     NewResolutionDialog(const curves::YFreqGraphCurve& set, platform::IPrompt& prompt,
                         QWidget* parent = nullptr);
+    // Any axis (an impedance set's); `frequency` must outlive the dialog.
+    NewResolutionDialog(const YDoubleVec& frequency, int pointsPerOctave, platform::IPrompt& prompt,
+                        QWidget* parent = nullptr);
     // Checks the fields; a wrong one is restored and focused, the dialog stays open.
     bool Accept();
     const Resolution& Chosen() const { return chosen_; }
 
 private:
-    const curves::YFreqGraphCurve& set_;
+    const YDoubleVec& frequency_;
     platform::IPrompt& prompt_;
     Resolution chosen_;
 };

@@ -7,12 +7,16 @@
 #include "Sonbex/Curves/ui/GraphInfoDialog.h"
 #include "Sonbex/PostProcessing/CalcFFT.h"
 #include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
+#include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
+#include "Sonbex/Shell/CommandTable.h"
 #include "Sonbex/Shell/DocumentKinds.h"
+#include "Sonbex/Shell/ui/AppearanceDialog.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/SaveQuestion.h"
 #include "Sonbex/Views/ui/CsdWindow.h"
 #include "Sonbex/Views/ui/GraphWindows.h"
+#include "YWin/YColorSelect.h"
 #include "YWin/YGraphics.h"
 #include "YWin/YToolBar.h"
 
@@ -44,6 +48,7 @@ GraphWindow::~GraphWindow() = default;
 
 bool GraphWindow::LoadFile(const std::string& path, bool append) {
     if (!services_.prompt || !doc_.Load(path, append, *services_.prompt)) return false;
+    DataReplaced();
     OptionsChanged();
     Refresh();
     return true;
@@ -78,6 +83,7 @@ void GraphWindow::OnFrameCommand(int id, shell::ForwardedMessage message) {
 
 bool GraphWindow::TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) {
     if (!curves::TakeResult(doc_, delivery, action, services_.prompt)) return false;
+    DataReplaced();
     Refresh();
     return true;
 }
@@ -134,6 +140,7 @@ QAction* GraphWindow::AddItem(QMenu& menu, int id, const QString& text, bool che
     a->setCheckable(checkable || checked);
     a->setChecked(checked);
     a->setEnabled(enabled);
+    connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
     return a;
 }
 
@@ -143,9 +150,61 @@ std::unique_ptr<QMenu> GraphWindow::BuildContextMenu() {
     return menu;
 }
 
+void GraphWindow::AddWindowArrangement(QMenu& menu) {
+    if (!services_.frameCommand) return;
+    menu.addSeparator();
+    for (int id = shell::cmd::kTileSideBySide; id <= shell::cmd::kCloseAll; ++id) {
+        const shell::CommandInfo* c = shell::FindCommand(id);
+        if (!c) continue;
+        QString text = QString::fromUtf8(c->menuText.data(), qsizetype(c->menuText.size()));
+        if (!c->shortcut.empty())
+            text += QLatin1Char('\t') + QString::fromUtf8(c->shortcut.data(), qsizetype(c->shortcut.size()));
+        AddItem(menu, id, text, false, false,
+                !services_.frameCommandEnabled || services_.frameCommandEnabled(id));
+    }
+}
+
+bool GraphWindow::CanOpenAppearance() const {
+    return services_.config && services_.colors && services_.prompt;
+}
+
+void GraphWindow::OpenAppearance(std::vector<shell::ColorPage> pages,
+                                 std::function<void(const std::vector<shell::ColorPage>&)> apply) {
+    if (!CanOpenAppearance()) return;
+    appearancePages_ = std::move(pages);
+    // Every change shows at once; the global colours reach the other windows too.
+    const auto changed = [this, apply] {
+        apply(appearancePages_);
+        update();
+        if (services_.repaintAll) services_.repaintAll();
+    };
+    auto* d = new shell::AppearanceDialog(appearancePages_, *services_.config, *services_.colors,
+                                          *services_.prompt, changed, this);
+    dialog_.reset(d);
+    connect(d, &QDialog::finished, this, [this, apply] {
+        apply(appearancePages_);
+        Refresh();
+    });
+    d->Create(services_.modalDialogs);
+}
+
+postprocessing::CurveDocumentServices GraphWindow::DocumentServices() {
+    postprocessing::CurveDocumentServices s;
+    s.prompt = services_.prompt;
+    s.store = services_.store;
+    s.deliver = services_.deliver;
+    s.parent = this;
+    s.runDialog = services_.runDialog;
+    return s;
+}
+
 bool GraphWindow::RunCommand(int id) {
     if (id == gcmd::kGraphInfo) {
         ShowGraphInfo();
+        return true;
+    }
+    if (id >= shell::cmd::kTileSideBySide && id <= shell::cmd::kCloseAll && services_.frameCommand) {
+        services_.frameCommand(id);
         return true;
     }
     return false;
@@ -249,9 +308,9 @@ void GraphWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void GraphWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The chosen item carries out its command as it is triggered.
     std::unique_ptr<QMenu> menu = BuildContextMenu();
-    QAction* chosen = menu->exec(event->globalPos());
-    if (chosen && chosen->data().isValid()) RunCommand(chosen->data().toInt());
+    menu->exec(event->globalPos());
 }
 
 void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
@@ -282,9 +341,34 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
             curves::ImpulseRecord copy = pir;
             RunCsdDialog(app, copy);
         };
+    // "Adaptive Filter on PIR" and "Extend/Shrink PIR": their dialogs, then
+    // the samples change in place (the window keeps the undo).
+    const auto toolServices = [&app, run = setup.runDialog] {
+        postprocessing::CurveDocumentServices s;
+        s.prompt = &app.Prompt();
+        s.store = &app.Store();
+        s.parent = &app;
+        s.runDialog = run;
+        return s;
+    };
+    if (!setup.impulseHooks.adaptiveFilter)
+        setup.impulseHooks.adaptiveFilter = [toolServices](curves::ImpulseRecord& pir) {
+            return postprocessing::RunImpulseTool(postprocessing::cmd::kAdaptivePirFilter, pir,
+                                                  toolServices());
+        };
+    if (!setup.impulseHooks.extendPir)
+        setup.impulseHooks.extendPir = [toolServices](curves::ImpulseRecord& pir) {
+            return postprocessing::RunImpulseTool(postprocessing::cmd::kExtendPir, pir, toolServices());
+        };
+    // The program's own colour chooser lives as long as the factories.
+    std::shared_ptr<ywin::IColorChooser> ownColors;
+    if (!setup.colors) ownColors = std::make_shared<ywin::YColorSelect>(app.Bridge(), &app);
+    ywin::IColorChooser* colors = setup.colors ? setup.colors : ownColors.get();
     const MeasGraphHooks hooks = setup.impulseHooks;
     const bool modal = setup.modalDialogs;
-    const auto services = [&app, question, hooks, modal, choices = setup.exportChoices] {
+    const auto services = [&app, question, hooks, modal, choices = setup.exportChoices, ownColors, colors,
+                           run = setup.runDialog,
+                           deliver = postprocessing::FrameCurveCalcHooks(app).deliver] {
         GraphWindow::Services s;
         s.prompt = &app.Prompt();
         s.chooser = &app.FileChooser();
@@ -300,6 +384,23 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
         s.impulseHooks = hooks;
         s.modalDialogs = modal;
         s.exportChoices = choices;
+        s.frameCommand = [&app](int id) {
+            QTimer::singleShot(0, &app, [&app, id] { app.ExecuteCommand(id); });
+        };
+        s.frameCommandEnabled = [&app](int id) { return app.IsEnabled(id); };
+        s.config = &app.Config();
+        s.colors = colors;
+        // The colour tables of the curve families are shared by every frequency window.
+        s.repaintAll = [&app] {
+            for (ywin::YStdWnd* w : app.Children()) {
+                if (auto* freq = dynamic_cast<FreqGraph*>(w))
+                    freq->ApplyColours();
+                else
+                    w->update();
+            }
+        };
+        s.runDialog = run;
+        s.deliver = deliver;
         s.showImpulse = [&app](const curves::ImpulseRecord& record) {
             ywin::YStdWnd* target = nullptr;
             if (app.Config().Has(shell::kReplaceImpulseCurve))

@@ -11,6 +11,8 @@
 
 #include "Sonbex/Curves/CurveDocument.h"
 #include "Sonbex/Curves/ICurveDocumentOwner.h"
+#include "Sonbex/PostProcessing/CurveCalc.h"
+#include "Sonbex/Shell/AppearanceColors.h"
 #include "Sonbex/Shell/IShellDocument.h"
 #include "Sonbex/Views/MeasGraphModel.h"
 #include "Sonbex/Views/SaveQuestion.h"
@@ -36,6 +38,15 @@ class SettingsStore;
 namespace sonbex::shell {
 class SonbexApp;
 }
+
+namespace sonbex::postprocessing {
+struct CurveDocumentServices;
+}
+
+namespace sonbex::ywin {
+class IColorChooser;
+class YDial;
+}  // namespace sonbex::ywin
 
 namespace sonbex::curves {
 class IExportChoices;
@@ -66,6 +77,20 @@ public:
         std::function<bool(const curves::ImpulseRecord&)> showImpulse;
         // Null: the export-settings dialogs (tests give fixed choices).
         curves::IExportChoices* exportChoices = nullptr;
+        // The frame's window arrangement (801 .. 805): carried out after the
+        // menu has closed, since "Close All" closes this window too.
+        std::function<void(int)> frameCommand;
+        std::function<bool(int)> frameCommandEnabled;
+        // "&Appearance": the global window colours it edits, the colour
+        // chooser, and the repaint of every window while it is open.
+        shell::GlobalConfig* config = nullptr;
+        ywin::IColorChooser* colors = nullptr;
+        std::function<void()> repaintAll;
+        // Runs a post-processing command's dialog to its end (true for OK);
+        // empty: modally. Tests fill the fields and accept instead.
+        std::function<bool(ywin::YDial&)> runDialog;
+        // A computed curve (the inverted one) into a new frequency window.
+        std::function<bool(const postprocessing::CalcResult&, const std::string& title)> deliver;
     };
 
     GraphWindow(curves::CurveFileType type, Services services, QWidget* parent = nullptr);
@@ -120,15 +145,27 @@ public:
 
 protected:
     ywin::YRect Area() const { return {0, 0, width(), height()}; }
-    // Helpers for building menus: an action with the command id as data.
-    static QAction* AddItem(QMenu& menu, int id, const QString& text, bool checked = false,
-                            bool checkable = false, bool enabled = true);
+    // 801 .. 805 at the end of a context menu.
+    void AddWindowArrangement(QMenu& menu);
+    // The Appearance dialog over `pages`; `apply` takes the colours on every
+    // change and when the dialog ends.
+    bool CanOpenAppearance() const;
+    void OpenAppearance(std::vector<shell::ColorPage> pages,
+                        std::function<void(const std::vector<shell::ColorPage>&)> apply);
+    // What the post-processing commands of the menus get from this window.
+    postprocessing::CurveDocumentServices DocumentServices();
+    // Helpers for building menus: an action with the command id as data,
+    // carrying out its command when it is triggered.
+    QAction* AddItem(QMenu& menu, int id, const QString& text, bool checked = false, bool checkable = false,
+                     bool enabled = true);
     // A hook for subclasses that drag something other than the zoom band
     // (the impulse window's markers): true when the press was taken.
     virtual bool BeginDrag(QPoint) { return false; }
     virtual void DragTo(QPoint) {}
     virtual void EndDrag() {}
     virtual void OptionsChanged() {}
+    // A load or a result replaced what the window held: its undo no longer applies.
+    virtual void DataReplaced() {}
     // Writes the display options back to the store; when the window closes
     // (never from the destructor: the frame's store may be gone by then).
     virtual void SaveOptions() {}
@@ -146,6 +183,7 @@ private:
     curves::DataSetHeader* FirstHeader();
     bool AskBeforeClosing();
 
+    std::vector<shell::ColorPage> appearancePages_;
     QRubberBand* band_ = nullptr;
     QPoint bandStart_;
     bool dragging_ = false;
@@ -160,11 +198,16 @@ class YMeasGraph;
 // the save question's presenter (default: a message box with the four
 // buttons) and whether dialogs run modal (tests open them modeless).
 struct GraphWindowSetup {
+    // Empty hooks are connected to the program's post-processing.
     MeasGraphHooks impulseHooks;
     std::function<SaveAnswer(const std::string& text, const std::string& caption)> askSave;
     bool modalDialogs = true;
     // Null: the export-settings dialogs (tests give fixed choices).
     curves::IExportChoices* exportChoices = nullptr;
+    // Null: the colour dialog (tests script the choices).
+    ywin::IColorChooser* colors = nullptr;
+    // The post-processing dialogs' run (see GraphWindow::Services::runDialog).
+    std::function<bool(ywin::YDial&)> runDialog;
 };
 
 // Registers the factories of the frequency, impedance and impulse windows

@@ -3,12 +3,15 @@
 // YMeasGraph (2044), each a GraphWindow over its model.
 // Threads: the GUI thread only.
 
+#include "Sonbex/PostProcessing/PirTools.h"
+#include "Sonbex/PostProcessing/TailCorrection.h"
 #include "Sonbex/Views/FreqGraphModel.h"
 #include "Sonbex/Views/ImpedanceGraphModel.h"
 #include "Sonbex/Views/MeasGraphModel.h"
 #include "Sonbex/Views/ui/GraphWindow.h"
 
 class QComboBox;
+class QPushButton;
 
 namespace sonbex::views {
 
@@ -29,9 +32,21 @@ public:
     void SaveOptions() override;
     void UndoLast() override;
     bool LoadFile(const std::string& path, bool append) override;
+    void DocumentChanged() override;
 
     // "Convert to Impulse Response" of the only set, into an impulse window.
     void ConvertToImpulse();
+    // Invert, tail correction or rescale of the chosen set.
+    bool RunSetCommand(int id);
+    // "&Select visible curve(s)" and "Close curve(s)": the choice of sets.
+    void ChooseVisible();
+    void ChooseToClose();
+    // Closes the sets, asking first whether an unsaved one is to be saved; a
+    // set whose save failed or was cancelled stays.
+    void CloseCurves(const std::vector<std::size_t>& which);
+    void OpenAppearance();
+    // The curve families' colour tables changed: the sets take them again.
+    void ApplyColours();
 
     // Smoothing and normalising of the chosen sets: the set choice (with
     // more than one set), then the dialog; applied when it is accepted.
@@ -40,6 +55,9 @@ public:
 
 private:
     void ApplyToChosen(std::function<void(const std::vector<std::size_t>&)> step, bool smoothing);
+    // The set a single-set command works on; none when the choice was cancelled.
+    std::optional<std::size_t> ChosenSet();
+    bool SaveSetBeforeClosing(std::size_t index);
 
     FreqGraphModel model_;
 };
@@ -59,9 +77,19 @@ public:
     std::vector<std::string> ReadoutAt(QPoint p) const override;
     std::string Caption() const override { return model_.Caption(); }
     void SaveOptions() override;
+    bool CanUndo() const override { return undo_.Depth() > 0; }
+    void UndoLast() override;
+
+    // "&Smooth Curve(s)": the smoothing dialog, applied when it is accepted.
+    void StartSmooth();
+    void OpenAppearance();
+
+protected:
+    void DataReplaced() override { undo_ = {}; }
 
 private:
     ImpedanceGraphModel model_;
+    postprocessing::ImpedanceUndo undo_;
 };
 
 class YMeasGraph : public GraphWindow {
@@ -83,15 +111,27 @@ public:
     std::string Caption() const override { return model_.Caption(); }
     void SaveOptions() override;
     bool LoadFile(const std::string& path, bool append) override;
+    bool CanUndo() const override { return undo_.Depth() > 0; }
+    void UndoLast() override;
+    void OpenAppearance();
+    // The panel's quick buttons beside the view selector.
+    QPushButton* FftButton() const { return fft_; }
+    QPushButton* CsdButton() const { return csd_; }
 
 protected:
     bool BeginDrag(QPoint p) override;
     void DragTo(QPoint p) override;
     void EndDrag() override { marker_ = Marker::None; }
+    void DataReplaced() override { undo_ = {}; }
 
 private:
+    void UpdatePanel();
+
     MeasGraphModel model_;
+    postprocessing::ImpulseUndo undo_;
     QComboBox* views_ = nullptr;
+    QPushButton* fft_ = nullptr;
+    QPushButton* csd_ = nullptr;
     Marker marker_ = Marker::None;
 };
 

@@ -1,7 +1,8 @@
 // The graph windows in the desktop program: opened by the frame from the
-// fixture files, zoom by the rubber band, readouts in the status bar, a
-// context-menu smoothing undone by Undo, and the save question with
-// "N&o To All" when windows close.
+// fixture files, zoom by the rubber band, readouts in the status bar, the
+// context menus' commands (post-processing undone by Undo bit for bit, the
+// inverted curve, closing sets, Appearance, window arrangement), and the
+// save question with "N&o To All" when windows close.
 
 #include "../../../YWin/GuiTestApp.h"
 
@@ -10,14 +11,19 @@
 #include "Sonbex/Curves/ExportCommands.h"
 #include "Sonbex/Curves/YImportCurve.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
+#include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 #include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcDialogs.h"
+#include "Sonbex/PostProcessing/ui/PirDialogs.h"
+#include "Sonbex/PostProcessing/ui/TailCorrectionDialog.h"
 #include "Sonbex/Shell/DocumentKinds.h"
+#include "Sonbex/Shell/ui/AppearanceDialog.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/SaveQuestion.h"
 #include "Sonbex/Views/ui/GraphWindows.h"
+#include "YWin/IColorChooser.h"
 #include "YWin/SmoothDial.h"
 #include "YWin/YDialogItems.h"
 #include "YWin/YToolBar.h"
@@ -26,14 +32,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +67,17 @@ QAction* FindAction(QMenu& menu, int id) {
     for (QAction* a : menu.findChildren<QAction*>())
         if (a->data().isValid() && a->data().toInt() == id) return a;
     return nullptr;
+}
+
+bool SameBits(const YDoubleVec& a, const YDoubleVec& b) {
+    return a.Size() == b.Size() &&
+           (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), sizeof(double) * std::size_t(a.Size())) == 0);
+}
+
+bool SameBits(const curves::ImpedanceSet& a, const curves::ImpedanceSet& b) {
+    return SameBits(a.frequency, b.frequency) && SameBits(a.magnitude, b.magnitude) &&
+           SameBits(a.phase, b.phase) && SameBits(a.loadedMagnitude, b.loadedMagnitude) &&
+           SameBits(a.loadedPhase, b.loadedPhase);
 }
 
 class GraphWindowsTest : public ::testing::Test {
@@ -99,6 +120,14 @@ protected:
             return a;
         };
         setup.exportChoices = &choices_;
+        setup.colors = &colors_;
+        setup.runDialog = [this](ywin::YDial& d) {
+            if (!fillDialog_) {
+                ADD_FAILURE() << "unexpected dialog " << d.windowTitle().toStdString();
+                return false;
+            }
+            return fillDialog_(d);
+        };
         RegisterGraphWindows(*app_, std::move(setup));
         return *app_;
     }
@@ -118,6 +147,9 @@ protected:
     std::vector<std::string> asked_;
     std::vector<SaveAnswer> answers_;
     curves::FixedExportChoices choices_;
+    ywin::ScriptedColorChooser colors_;
+    // Fills and accepts the post-processing dialogs (true for OK).
+    std::function<bool(ywin::YDial&)> fillDialog_;
 };
 
 TEST_F(GraphWindowsTest, EachKindOpensItsGraphWindowWithItsFamilies) {
@@ -242,7 +274,9 @@ TEST_F(GraphWindowsTest, ClosingUnsavedWindowsAsksAndNoToAllStopsTheQuestions) {
 // the windows' Export writes what the importer reads.
 TEST_F(GraphWindowsTest, ComputedImportedAndCalculatedSetsLandInGraphWindowsThatExport) {
     shell::SonbexApp& app = MakeApp();
-    postprocessing::InstallCurveCalculators(app);
+    postprocessing::CurveCalcHooks hooks = postprocessing::FrameCurveCalcHooks(app);
+    hooks.modalDialogs = false;
+    postprocessing::InstallCurveCalculators(app, hooks);
     auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
     ASSERT_NE(ir, nullptr);
     ASSERT_TRUE(ir->RunCommand(gcmd::kComputeFft));
@@ -255,7 +289,7 @@ TEST_F(GraphWindowsTest, ComputedImportedAndCalculatedSetsLandInGraphWindowsThat
     ASSERT_NE(freq, nullptr) << "the response opens a frequency window";
     ASSERT_EQ(freq->Document().frequency.Size(), 1u);
     const std::size_t points = freq->Document().frequency[0].Frequency().Size();
-    EXPECT_GT(points, 100u);
+    EXPECT_GT(points, 10u);  // the fixture's marked window is 20 ms long
     EXPECT_TRUE(freq->IsModified());
 
     const fs::path zma = home_ / "woofer.zma";
@@ -293,6 +327,342 @@ TEST_F(GraphWindowsTest, ComputedImportedAndCalculatedSetsLandInGraphWindowsThat
     curves::YImportCurve z;
     ASSERT_TRUE(z.Import(home_ / "back.zma"));
     EXPECT_EQ(z.frequency.Size(), 3u);
+}
+
+// Every command of the three context menus is there, and enabled exactly
+// when it can work: with a set, and without one in an empty window.
+TEST_F(GraphWindowsTest, ContextMenusOfferTheirCommandsEnabledWhenTheyWork) {
+    shell::SonbexApp& app = MakeApp();
+    auto* freq = Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph);
+    auto* imp = Open<ImpedanceGraph>("views_driver.sxz", shell::kind::kImpedanceGraph);
+    auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
+    auto* empty = dynamic_cast<FreqGraph*>(app.CreateDocumentWindow(shell::kind::kFrequencyGraph));
+    ASSERT_TRUE(freq && imp && ir && empty);
+    using namespace gcmd;
+    struct Row {
+        GraphWindow* window;
+        int id;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {freq, kSmooth, true},           {freq, kNormalize, true},
+        {freq, kInvertedCurve, true},    {freq, kConvertToImpulse, true},
+        {freq, kTailCorrection, true},   {freq, kRescale, true},
+        {freq, kSelectVisible, true},    {freq, kCloseCurves, true},
+        {freq, kAppearance, true},       {empty, kInvertedCurve, false},
+        {empty, kTailCorrection, false}, {empty, kRescale, false},
+        {empty, kSelectVisible, false},  {empty, kCloseCurves, false},
+        {empty, kAppearance, true},      {imp, kSmooth, true},
+        {imp, kTailCorrection, true},    {imp, kRescale, true},
+        {imp, kNyquistPlot, true},       {imp, kAppearance, true},
+        {ir, kAdaptiveFilter, true},     {ir, kExtendPir, true},
+        {ir, kComputeFft, true},         {ir, kComputeCsd, true},
+        {ir, kInvertPir, true},          {ir, kComputeCoherence, false},
+        {ir, kAppearance, true},
+    };
+    for (const Row& r : rows) {
+        auto menu = r.window->BuildContextMenu();
+        QAction* a = FindAction(*menu, r.id);
+        ASSERT_NE(a, nullptr) << r.window->objectName().toStdString() << " " << r.id;
+        EXPECT_EQ(a->isEnabled(), r.enabled) << r.window->objectName().toStdString() << " " << r.id;
+    }
+    // The window arrangement goes to the frame and is enabled as the frame's is.
+    for (GraphWindow* w :
+         {static_cast<GraphWindow*>(freq), static_cast<GraphWindow*>(imp), static_cast<GraphWindow*>(ir)}) {
+        auto menu = w->BuildContextMenu();
+        for (int id = shell::cmd::kTileSideBySide; id <= shell::cmd::kCloseAll; ++id) {
+            QAction* a = FindAction(*menu, id);
+            ASSERT_NE(a, nullptr) << id;
+            EXPECT_EQ(a->isEnabled(), app.IsEnabled(id)) << id;
+        }
+    }
+    // Subsystems that are not built are not offered.
+    auto impMenu = imp->BuildContextMenu();
+    for (int id : {kLossCalculation, kMultiGraph}) {
+        if (QAction* a = FindAction(*impMenu, id)) {
+            EXPECT_FALSE(a->isEnabled()) << id;
+        }
+    }
+    EXPECT_TRUE(ir->FftButton()->isEnabled());
+    EXPECT_TRUE(ir->CsdButton()->isEnabled());
+    // The quick FFT button runs what "Compute FFT" runs: its dialog opens.
+    ir->FftButton()->click();
+    bool fftDialog = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<postprocessing::CalcFftDialog*>(w); d && d->isVisible()) {
+            fftDialog = true;
+            d->reject();
+        }
+    EXPECT_TRUE(fftDialog);
+}
+
+// "&Select visible curve(s)" hides the sets left unpicked and shows them again.
+TEST_F(GraphWindowsTest, SelectVisibleCurvesHidesAndShowsSets) {
+    MakeApp();
+    auto* freq = Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph);
+    ASSERT_NE(freq, nullptr);
+    for (bool visible : {false, true}) {
+        ASSERT_TRUE(freq->RunCommand(gcmd::kSelectVisible));
+        auto* d = dynamic_cast<curves::FreqCurveListDialog*>(freq->OpenDialog());
+        ASSERT_NE(d, nullptr);
+        d->List()->item(0)->setSelected(visible);
+        d->End(QDialog::Accepted);
+        EXPECT_EQ(freq->Document().frequency[0].Visible(), visible);
+    }
+}
+
+// Tail correction, rescale and smoothing of an impedance set; Undo of the
+// frame takes each back to the very bits it replaced.
+TEST_F(GraphWindowsTest, ImpedanceCommandsAreUndoneBitForBit) {
+    shell::SonbexApp& app = MakeApp();
+    auto* imp = Open<ImpedanceGraph>("views_driver.sxz", shell::kind::kImpedanceGraph);
+    ASSERT_NE(imp, nullptr);
+    fillDialog_ = [](ywin::YDial& d) {
+        if (auto* tail = dynamic_cast<postprocessing::TailCorrectionDialog*>(&d)) {
+            ywin::FindItemAs<QDoubleSpinBox>(tail, postprocessing::kIdTailNewStart)->setValue(5.0);
+            ywin::FindItemAs<QDoubleSpinBox>(tail, postprocessing::kIdTailLowCrossover)->setValue(20.0);
+            return tail->Accept();
+        }
+        if (auto* r = dynamic_cast<postprocessing::NewResolutionDialog*>(&d)) {
+            ywin::FindItemAs<QSpinBox>(r, postprocessing::kIdRescalePpo)->setValue(6);
+            return r->Accept();
+        }
+        return false;
+    };
+    const curves::ImpedanceSet original = imp->Document().impedance;
+    const int points = original.frequency.Size();
+    ASSERT_TRUE(imp->RunCommand(gcmd::kTailCorrection));
+    EXPECT_DOUBLE_EQ(imp->Document().impedance.frequency[0], 5.0);
+    const curves::ImpedanceSet tailed = imp->Document().impedance;
+    ASSERT_TRUE(imp->RunCommand(gcmd::kRescale));
+    EXPECT_LT(imp->Document().impedance.frequency.Size(), points);
+    const curves::ImpedanceSet rescaled = imp->Document().impedance;
+    ASSERT_TRUE(imp->RunCommand(gcmd::kSmooth));
+    auto* dial = dynamic_cast<ywin::SmoothDial*>(imp->OpenDialog());
+    ASSERT_NE(dial, nullptr);
+    dial->SetWidthChoice(0);
+    dial->accept();
+    EXPECT_FALSE(SameBits(imp->Document().impedance, rescaled)) << "smoothing changes the curves";
+    EXPECT_TRUE(imp->IsModified());
+    EXPECT_EQ(imp->windowTitle().toStdString(), "Impedance Curve: Driver *");
+
+    for (const curves::ImpedanceSet* expected : {&rescaled, &tailed, &original}) {
+        app.UpdateMenus();
+        ASSERT_TRUE(imp->CanUndo());
+        ASSERT_TRUE(app.ExecuteCommand(shell::cmd::kUndo));
+        EXPECT_TRUE(SameBits(imp->Document().impedance, *expected));
+    }
+    EXPECT_FALSE(imp->CanUndo());
+    EXPECT_FALSE(imp->IsModified());
+    EXPECT_EQ(imp->windowTitle().toStdString(), "Impedance Curve: Driver");
+}
+
+// The adaptive filter and extend/shrink run through their dialogs on the
+// impulse window's samples, with the sample transforms between them; each
+// Undo restores the samples before the newest change, bit for bit.
+TEST_F(GraphWindowsTest, ImpulseToolsAreUndoneBitForBit) {
+    shell::SonbexApp& app = MakeApp();
+    auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
+    ASSERT_NE(ir, nullptr);
+    fillDialog_ = [](ywin::YDial& d) {
+        if (auto* e = dynamic_cast<postprocessing::PirExtendDialog*>(&d)) {
+            ywin::SetItemText(e, postprocessing::kIdPirNewLength, "100");  // ms
+            return e->Accept();
+        }
+        return dynamic_cast<postprocessing::PirCleanSelector*>(&d) != nullptr;
+    };
+    ir->ViewSelector()->setCurrentIndex(int(ImpulseView::Etc));
+    std::vector<YDoubleVec> states{ir->Document().impulse.samples};
+    for (int id : {gcmd::kExtendPir, gcmd::kAdaptiveFilter, gcmd::kInvertPir}) {
+        ASSERT_TRUE(ir->RunCommand(id)) << id;
+        EXPECT_FALSE(SameBits(ir->Document().impulse.samples, states.back())) << id;
+        states.push_back(ir->Document().impulse.samples);
+    }
+    EXPECT_EQ(ir->Document().impulse.samples.Size(), 4800);  // 100 ms at 48 kHz
+    EXPECT_EQ(ir->GraphModel().View(), ImpulseView::Impulse);
+    EXPECT_EQ(ir->ViewSelector()->currentIndex(), 0);
+    EXPECT_TRUE(ir->IsModified());
+    states.pop_back();
+    while (!states.empty()) {
+        app.UpdateMenus();
+        ASSERT_TRUE(ir->CanUndo());
+        ASSERT_TRUE(app.ExecuteCommand(shell::cmd::kUndo));
+        EXPECT_TRUE(SameBits(ir->Document().impulse.samples, states.back()));
+        EXPECT_TRUE(SameBits(ir->GraphModel().ViewVector(), states.back())) << "the view follows";
+        states.pop_back();
+    }
+    EXPECT_FALSE(ir->CanUndo());
+    EXPECT_FALSE(ir->IsModified());
+    // A dialog cancelled changes nothing and keeps no snapshot.
+    fillDialog_ = [](ywin::YDial&) { return false; };
+    ir->RunCommand(gcmd::kAdaptiveFilter);
+    EXPECT_FALSE(ir->CanUndo());
+    EXPECT_FALSE(ir->IsModified());
+}
+
+// Rescale and tail correction of a frequency set go through the set's own
+// undo; with the window's smoothing between them, Undo takes each back in
+// turn to the very bits it replaced.
+TEST_F(GraphWindowsTest, FrequencySetCommandsAreUndoneInTurn) {
+    shell::SonbexApp& app = MakeApp();
+    auto* freq = Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph);
+    ASSERT_NE(freq, nullptr);
+    fillDialog_ = [](ywin::YDial& d) {
+        if (auto* tail = dynamic_cast<postprocessing::TailCorrectionDialog*>(&d)) {
+            ywin::FindItemAs<QDoubleSpinBox>(tail, postprocessing::kIdTailNewStart)->setValue(10.0);
+            ywin::FindItemAs<QDoubleSpinBox>(tail, postprocessing::kIdTailLowCrossover)->setValue(40.0);
+            return tail->Accept();
+        }
+        if (auto* r = dynamic_cast<postprocessing::NewResolutionDialog*>(&d)) {
+            ywin::FindItemAs<QSpinBox>(r, postprocessing::kIdRescalePpo)->setValue(12);
+            return r->Accept();
+        }
+        return false;
+    };
+    const auto level = [&] {
+        return freq->Document().frequency[0].FindCurve(CurveKind::Magnitude, true)->values;
+    };
+    std::vector<YDoubleVec> states{level()};
+    ASSERT_TRUE(freq->RunCommand(gcmd::kRescale));
+    EXPECT_EQ(freq->Document().frequency[0].PointsPerOctave(), 12);
+    states.push_back(level());
+    freq->GraphModel().AddLevel({0}, 3.0);
+    states.push_back(level());
+    ASSERT_TRUE(freq->RunCommand(gcmd::kTailCorrection));
+    EXPECT_DOUBLE_EQ(freq->Document().frequency[0].Frequency()[0], 10.0);
+    EXPECT_TRUE(freq->IsModified());
+    while (!states.empty()) {
+        app.UpdateMenus();
+        ASSERT_TRUE(freq->CanUndo());
+        ASSERT_TRUE(app.ExecuteCommand(shell::cmd::kUndo));
+        EXPECT_TRUE(SameBits(level(), states.back()));
+        states.pop_back();
+    }
+    EXPECT_FALSE(freq->CanUndo());
+}
+
+// "Create an &inverted curve" opens a new frequency window whose level is
+// the source's level negated, shifted to 0 dB at the centre frequency.
+TEST_F(GraphWindowsTest, InvertedCurveOpensANewWindowWithTheNegatedLevel) {
+    shell::SonbexApp& app = MakeApp();
+    auto* freq = Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph);
+    ASSERT_NE(freq, nullptr);
+    double centre = 0.0;
+    fillDialog_ = [&centre](ywin::YDial& d) {
+        auto* invert = dynamic_cast<postprocessing::InvertCurveDialog*>(&d);
+        if (!invert || !ywin::SetItemText(invert, postprocessing::kIdInvertFrequency, "1000")) return false;
+        const bool ok = invert->Accept();
+        centre = invert->Centre();
+        return ok;
+    };
+    ASSERT_TRUE(freq->RunCommand(gcmd::kInvertedCurve));
+    EXPECT_DOUBLE_EQ(centre, 1000.0);
+    auto* inverted = dynamic_cast<FreqGraph*>(app.TopDocument(shell::kind::kFrequencyGraph));
+    ASSERT_NE(inverted, nullptr);
+    ASSERT_NE(inverted, freq);
+    ASSERT_EQ(inverted->Document().frequency.Size(), 1u);
+    const curves::YFreqGraphCurve& source = freq->Document().frequency[0];
+    const curves::YFreqGraphCurve& result = inverted->Document().frequency[0];
+    EXPECT_EQ(result.Title(), "Woofer (Inverted)");
+    const YDoubleVec& f = source.Frequency();
+    const YDoubleVec& level = source.FindCurve(CurveKind::Magnitude, true)->values;
+    const YDoubleVec& out = result.FindCurve(CurveKind::Magnitude, true)->values;
+    ASSERT_EQ(out.Size(), f.Size());
+    int i0 = 0;
+    while (f[i0] < centre) ++i0;
+    for (int i = 0; i < f.Size(); ++i) EXPECT_NEAR(out[i], level[i0] - level[i], 1e-9) << f[i];
+    EXPECT_FALSE(freq->IsModified()) << "the source is not changed";
+}
+
+// "Close curve(s)" asks about each unsaved set: No closes it, Yes saves it to
+// a file of its own first, and a cancelled save keeps it.
+TEST_F(GraphWindowsTest, ClosingCurvesAsksAboutUnsavedSets) {
+    MakeApp();
+    auto* freq = Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph);
+    ASSERT_NE(freq, nullptr);
+    const std::string question = "Do you want to save \"Woofer\" ? ";
+    struct Case {
+        platform::PromptAnswer answer;
+        const char* file;  // chosen for Yes; null: the save is cancelled
+        bool closed;
+    };
+    const Case cases[] = {{platform::PromptAnswer::No, nullptr, true},
+                          {platform::PromptAnswer::Yes, "closed.sxf", true},
+                          {platform::PromptAnswer::Yes, nullptr, false}};
+    for (const Case& c : cases) {
+        if (freq->Document().frequency.Empty()) {
+            ASSERT_TRUE(freq->LoadFile(Data("views_response.sxf"), true));
+        }
+        freq->GraphModel().AddLevel({0}, 1.0);
+        if (c.answer == platform::PromptAnswer::Yes) {
+            if (c.file)
+                chooser_.Script(home_ / c.file);
+            else
+                chooser_.ScriptCancel();
+        }
+        prompt_.Clear();
+        prompt_.Script(c.answer);
+        ASSERT_TRUE(freq->RunCommand(gcmd::kCloseCurves));
+        auto* d = dynamic_cast<curves::FreqCurveListDialog*>(freq->OpenDialog());
+        ASSERT_NE(d, nullptr);
+        d->List()->item(0)->setSelected(true);
+        d->End(QDialog::Accepted);
+        const auto asked = prompt_.Prompts();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, question);
+        EXPECT_EQ(asked[0].buttons, platform::PromptButtons::YesNo);
+        EXPECT_EQ(freq->Document().frequency.Empty(), c.closed);
+        if (c.file) {
+            curves::CurveDocument back(curves::CurveFileType::Sxf);
+            ASSERT_TRUE(back.Load(home_ / c.file, false, prompt_));
+            EXPECT_EQ(back.frequency.Size(), 1u);
+            EXPECT_TRUE(freq->Document().FilePath() != home_ / c.file) << "the window keeps its own file";
+        }
+    }
+    EXPECT_EQ(freq->windowTitle().toStdString(), "Frequency Response [Single]: Woofer *");
+}
+
+// Appearance opens on each window; the impulse window's two colours take
+// what the chooser gives.
+TEST_F(GraphWindowsTest, AppearanceOpensAndRecolours) {
+    MakeApp();
+    auto* freq = Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph);
+    auto* imp = Open<ImpedanceGraph>("views_driver.sxz", shell::kind::kImpedanceGraph);
+    auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
+    ASSERT_TRUE(freq && imp && ir);
+    for (GraphWindow* w :
+         {static_cast<GraphWindow*>(freq), static_cast<GraphWindow*>(imp), static_cast<GraphWindow*>(ir)}) {
+        ASSERT_TRUE(w->RunCommand(gcmd::kAppearance));
+        auto* d = dynamic_cast<shell::AppearanceDialog*>(w->OpenDialog());
+        ASSERT_NE(d, nullptr) << w->objectName().toStdString();
+        EXPECT_TRUE(d->isVisible());
+        if (w != ir) d->End(0);
+    }
+    auto* d = dynamic_cast<shell::AppearanceDialog*>(ir->OpenDialog());
+    colors_.Script(ywin::YColor(0x00FF00));
+    colors_.Script(ywin::YColor(0x123456));
+    d->EditCurveColor(0);
+    d->EditCurveColor(1);
+    d->End(0);
+    EXPECT_EQ(ir->GraphModel().options.curveColour, 0x00FF00u);
+    EXPECT_EQ(ir->GraphModel().options.markerColour, 0x123456u);
+    EXPECT_EQ(colors_.Unexpected(), 0);
+}
+
+// The window arrangement reaches the frame once the menu has closed: "Close
+// All" from a window's own menu closes that window too.
+TEST_F(GraphWindowsTest, WindowArrangementGoesToTheFrame) {
+    shell::SonbexApp& app = MakeApp();
+    auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
+    ASSERT_NE(Open<FreqGraph>("views_response.sxf", shell::kind::kFrequencyGraph), nullptr);
+    ASSERT_NE(ir, nullptr);
+    app.UpdateMenus();
+    ASSERT_TRUE(ir->RunCommand(shell::cmd::kCloseAll));
+    EXPECT_NE(app.TopDocument(shell::kind::kImpulseGraph), nullptr) << "not while the menu runs";
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app.TopDocument(shell::kind::kImpulseGraph), nullptr);
+    EXPECT_EQ(app.TopDocument(shell::kind::kFrequencyGraph), nullptr);
 }
 
 }  // namespace
