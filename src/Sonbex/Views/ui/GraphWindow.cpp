@@ -284,7 +284,8 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
         };
     const MeasGraphHooks hooks = setup.impulseHooks;
     const bool modal = setup.modalDialogs;
-    const auto services = [&app, question, hooks, modal, choices = setup.exportChoices] {
+    const auto services = [&app, question, hooks, modal, choices = setup.exportChoices,
+                           database = setup.speakerDatabase] {
         GraphWindow::Services s;
         s.prompt = &app.Prompt();
         s.chooser = &app.FileChooser();
@@ -300,6 +301,7 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
         s.impulseHooks = hooks;
         s.modalDialogs = modal;
         s.exportChoices = choices;
+        s.speakerDatabase = database;
         s.showImpulse = [&app](const curves::ImpulseRecord& record) {
             ywin::YStdWnd* target = nullptr;
             if (app.Config().Has(shell::kReplaceImpulseCurve))

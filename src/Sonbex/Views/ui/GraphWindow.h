@@ -41,6 +41,10 @@ namespace sonbex::curves {
 class IExportChoices;
 }
 
+namespace sonbex::boxdesign {
+class YSpeakerData;
+}
+
 namespace sonbex::views {
 
 class GraphWindow : public ywin::YStdWnd,
@@ -66,6 +70,8 @@ public:
         std::function<bool(const curves::ImpulseRecord&)> showImpulse;
         // Null: the export-settings dialogs (tests give fixed choices).
         curves::IExportChoices* exportChoices = nullptr;
+        // Where the Thiele-Small results can be inserted; null: nowhere.
+        boxdesign::YSpeakerData* speakerDatabase = nullptr;
     };
 
     GraphWindow(curves::CurveFileType type, Services services, QWidget* parent = nullptr);
@@ -165,6 +171,8 @@ struct GraphWindowSetup {
     bool modalDialogs = true;
     // Null: the export-settings dialogs (tests give fixed choices).
     curves::IExportChoices* exportChoices = nullptr;
+    // The speaker database the Thiele-Small dialog inserts into (owned elsewhere).
+    boxdesign::YSpeakerData* speakerDatabase = nullptr;
 };
 
 // Registers the factories of the frequency, impedance and impulse windows

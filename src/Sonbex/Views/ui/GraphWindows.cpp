@@ -1,7 +1,9 @@
 #include "Sonbex/Views/ui/GraphWindows.h"
 
 #include "Platform/IPrompt.h"
+#include "Sonbex/Curves/CurveResults.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
+#include "Sonbex/PostProcessing/ui/CalcTSDialog.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/ImpulseFromCurve.h"
@@ -11,6 +13,7 @@
 
 #include <QComboBox>
 #include <QMenu>
+#include <QTimer>
 
 namespace sonbex::views {
 
@@ -201,6 +204,8 @@ std::unique_ptr<QMenu> ImpedanceGraph::BuildContextMenu() {
     using namespace gcmd;
     auto menu = GraphWindow::BuildContextMenu();
     const ImpedanceGraphModel& m = model_;
+    AddItem(*menu, kThieleSmall, Q("&Thiele-Small Parameters"), false, false,
+            doc_.impedance.frequency.Size() > 0);
     AddItem(*menu, kNyquistPlot, Q("Show &Nyquist Plot"), m.IsChecked(kNyquistPlot), true);
     QMenu* curves = menu->addMenu(Q("Show &Curves"));
     AddItem(*curves, kShowFreeMagnitude, Q("&Unaffected Magnitude"), m.IsChecked(kShowFreeMagnitude), true);
@@ -216,6 +221,10 @@ std::unique_ptr<QMenu> ImpedanceGraph::BuildContextMenu() {
 }
 
 bool ImpedanceGraph::RunCommand(int id) {
+    if (id == gcmd::kThieleSmall) {
+        StartThieleSmall();
+        return true;
+    }
     if (model_.Command(id)) {
         Refresh();
         return true;
@@ -227,6 +236,28 @@ bool ImpedanceGraph::ZoomTo(const ywin::YRect& rect) { return model_.Zoom(Area()
 
 std::vector<std::string> ImpedanceGraph::ReadoutAt(QPoint p) const {
     return model_.Readout(Area(), p.x(), p.y());
+}
+
+void ImpedanceGraph::StartThieleSmall() {
+    if (doc_.impedance.frequency.Size() == 0 || !services_.prompt) return;
+    postprocessing::CalcTSServices s;
+    s.prompt = services_.prompt;
+    s.database = services_.speakerDatabase;
+    s.store = services_.store;
+    s.changed = [this] {
+        doc_.SetModified(true);
+        Refresh();
+    };
+    if (auto d = postprocessing::OpenCalcTSOnSet(doc_.impedance, std::move(s), services_.modalDialogs, this))
+        dialog_ = std::move(d);
+}
+
+bool ImpedanceGraph::TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) {
+    if (!GraphWindow::TakeResult(delivery, action)) return false;
+    const auto* r = dynamic_cast<const curves::ImpedanceResult*>(delivery.data.get());
+    // Once the delivery has returned: the run that handed the set over ends first.
+    if (r && r->runThieleSmall) QTimer::singleShot(0, this, [this] { RunCommand(gcmd::kThieleSmall); });
+    return true;
 }
 
 // ---------------------------------------------------------------- YMeasGraph

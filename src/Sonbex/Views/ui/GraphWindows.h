@@ -60,6 +60,11 @@ public:
     std::string Caption() const override { return model_.Caption(); }
     void SaveOptions() override;
 
+    // "Thiele-Small Parameters" on the window's set; a measurement that asks
+    // for them gets the command once its set is taken.
+    void StartThieleSmall();
+    bool TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) override;
+
 private:
     ImpedanceGraphModel model_;
 };
