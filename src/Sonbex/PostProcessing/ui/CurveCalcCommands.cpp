@@ -11,6 +11,7 @@
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "YWin/YHourglass.h"
+#include "YWin/YStdWnd.h"
 
 #include <memory>
 
@@ -69,8 +70,8 @@ CurveCalcHooks FrameCurveCalcHooks(shell::SonbexApp& app) {
         return graphs;
     };
     hooks.deliver = [&app](const CalcResult& result, const std::string& title) {
-        auto* owner =
-            dynamic_cast<curves::ICurveDocumentOwner*>(app.CreateDocumentWindow(shell::kind::kFrequencyGraph));
+        auto* owner = dynamic_cast<curves::ICurveDocumentOwner*>(
+            app.CreateDocumentWindow(shell::kind::kFrequencyGraph));
         if (!owner) return false;
         curves::CurveDocument& doc = owner->OwnedDocument();
         if (!AddResult(doc.frequency, title, result, doc.frequency.currentSettings)) return false;
