@@ -9,6 +9,7 @@
 #include "Sonbex/Measurement/ui/CalibrationDialogs.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
+#include "Sonbex/PostProcessing/ui/TSImport.h"
 #include "Sonbex/Shell/CommandLine.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Sonbex/Views/ui/CsdWindow.h"
@@ -125,8 +126,13 @@ int main(int argc, char** argv) {
     measurement.SetMixer(&levels.Mixer());
     // File > Import; older driver files go to the database.
     sonbex::curves::RegisterImporter(frame, &drivers->Data());
-    // The graph windows take over the frequency, impedance and impulse kinds.
-    sonbex::views::RegisterGraphWindows(frame);
+    // The graph windows take over the frequency, impedance and impulse kinds;
+    // their Thiele-Small results go into the driver database.
+    sonbex::views::GraphWindowSetup graphs;
+    graphs.speakerDatabase = &drivers->Data();
+    sonbex::views::RegisterGraphWindows(frame, std::move(graphs));
+    // Calculator > Thiele-Small Parameters pairs two open impedance windows.
+    sonbex::postprocessing::InstallTSImport(frame);
     bool screenshotTaken = false;
     if (!line.screenshot.empty()) ScheduleScreenshot(frame, line.screenshot, screenshotTaken);
     frame.Start(line.files);

@@ -32,6 +32,9 @@ struct FrequencyResult : shell::IResultData {
 
 struct ImpedanceResult : shell::IResultData {
     ImpedanceSet set;
+    // The measurement asks for the Thiele-Small parameters of its two curves
+    // (delta mass, delta compliance): the window that takes the set opens them.
+    bool runThieleSmall = false;
 };
 
 struct ImpulseResult : shell::IResultData {

@@ -200,6 +200,8 @@ bool YStdAnalyzer::AnalyzeImpedance() {
     set.header.acquired = date_;
     set.header.settings = Block();
     set.header.SetTitle(title_);
+    const int type = engine_->Type();
+    result->runThieleSmall = type == kTypeDeltaMass || type == kTypeDeltaCompliance;
     if (!Deliver(ResultKind::Impedance, result)) {
         Report(kCouldntCreateWindow);
         return false;

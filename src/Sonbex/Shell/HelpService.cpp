@@ -17,7 +17,7 @@ std::vector<std::string_view> HelpPages() {
             help::kGlobalSettings,   help::kAppearance,    help::kTipOfTheDay,
             help::kWindows,          help::kResultRouting, help::kMeasurementSettings,
             help::kPresets,          help::kLevels,        help::kDriverDatabase,
-            help::kCurveCalculators, help::kCsdWaterfall};
+            help::kCurveCalculators, help::kCsdWaterfall,  help::kThieleSmall};
 }
 
 std::string_view HelpPageForTopic(int topic) {
@@ -39,6 +39,9 @@ std::string_view HelpPageForTopic(int topic) {
             return help::kLevels;
         case 1260:  // the speaker driver database
             return help::kDriverDatabase;
+        case 1770:  // the pairing of two impedance curves
+        case cmd::kThieleSmallFromCurves:
+            return help::kThieleSmall;
         case 1710:  // the two-curve calculators, the average
         case 1720:
         case 1730:

@@ -1,8 +1,7 @@
 #pragma once
 // Plugs the driver tools into the frame: the speaker database (opened at
-// start-up, saved at exit, command "Speaker Database" opens its dialog) and
-// the "Thiele-Small Parameters" command over impedance curves read from
-// text tables. Call once, before SonbexApp::Start.
+// start-up, saved at exit, command "Speaker Database" opens its dialog).
+// Call once, before SonbexApp::Start.
 // Threads: the GUI thread only.
 
 #include "Platform/Paths.h"

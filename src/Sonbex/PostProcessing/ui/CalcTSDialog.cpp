@@ -305,6 +305,35 @@ void CalcTSDialog::OnEnd(int result) {
     if (reg.Open(platform::SettingsSection(kTsSection), true)) reg.WriteBool(kTsShowAsSd, showAsArea_);
 }
 
+namespace {
+
+ImpedanceCurve CurveOf(const YDoubleVec& f, const YDoubleVec& m, const YDoubleVec& p) {
+    ImpedanceCurve c;
+    c.frequency.assign(f.Data(), f.Data() + f.Size());
+    c.magnitude.assign(m.Data(), m.Data() + m.Size());
+    c.phase.assign(p.Data(), p.Data() + p.Size());
+    return c;
+}
+
+}  // namespace
+
+std::unique_ptr<CalcTSDialog> OpenCalcTSOnSet(curves::ImpedanceSet& set, CalcTSServices services, bool modal,
+                                              QWidget* parent) {
+    // The dialog writes into this copy; OK moves it into the set's bytes.
+    auto record = std::make_shared<TSRecord>(DecodeTSRecord(set.thieleSmall));
+    services.changed = [&set, record, changed = std::move(services.changed)] {
+        set.thieleSmall = EncodeTSRecord(*record);
+        if (changed) changed();
+    };
+    std::optional<ImpedanceCurve> loaded;
+    if (set.hasLoaded) loaded = CurveOf(set.frequency, set.loadedMagnitude, set.loadedPhase);
+    auto dialog = std::make_unique<CalcTSDialog>(CurveOf(set.frequency, set.magnitude, set.phase),
+                                                 std::move(loaded), *record, std::move(services), parent);
+    dialog->Create(modal);
+    if (modal) return nullptr;
+    return dialog;
+}
+
 bool RunCalcTS(ImpedanceCurve freeAir, std::optional<ImpedanceCurve> loaded, TSRecord& record,
                CalcTSServices services, QWidget* parent) {
     CalcTSDialog dialog(std::move(freeAir), std::move(loaded), record, std::move(services), parent);

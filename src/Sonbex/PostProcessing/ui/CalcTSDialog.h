@@ -11,6 +11,7 @@
 #include "Platform/IPrompt.h"
 #include "Platform/SettingsStore.h"
 #include "Sonbex/BoxDesign/YSpeakerData.h"
+#include "Sonbex/Curves/DataSets.h"
 #include "Sonbex/PostProcessing/CalcTS.h"
 #include "YWin/ICanvas.h"
 #include "YWin/YDial.h"
@@ -92,5 +93,12 @@ private:
 // Runs the dialog modally; true when OK wrote the record back.
 bool RunCalcTS(ImpedanceCurve freeAir, std::optional<ImpedanceCurve> loaded, TSRecord& record,
                CalcTSServices services, QWidget* parent);
+
+// The dialog over an impedance set: its free-air curve, the loaded one when it
+// has one, and its parameter record, which OK writes back into the set before
+// `services.changed` is called. Modal: runs to its end and returns null.
+// Modeless: shown and returned (the caller owns it). `set` must outlive it.
+std::unique_ptr<CalcTSDialog> OpenCalcTSOnSet(curves::ImpedanceSet& set, CalcTSServices services, bool modal,
+                                              QWidget* parent);
 
 }  // namespace sonbex::postprocessing

@@ -367,8 +367,8 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
     const MeasGraphHooks hooks = setup.impulseHooks;
     const bool modal = setup.modalDialogs;
     const auto services = [&app, question, hooks, modal, choices = setup.exportChoices, ownColors, colors,
-                           run = setup.runDialog,
-                           deliver = postprocessing::FrameCurveCalcHooks(app).deliver] {
+                           run = setup.runDialog, deliver = postprocessing::FrameCurveCalcHooks(app).deliver,
+                           database = setup.speakerDatabase] {
         GraphWindow::Services s;
         s.prompt = &app.Prompt();
         s.chooser = &app.FileChooser();
@@ -401,6 +401,7 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
         };
         s.runDialog = run;
         s.deliver = deliver;
+        s.speakerDatabase = database;
         s.showImpulse = [&app](const curves::ImpulseRecord& record) {
             ywin::YStdWnd* target = nullptr;
             if (app.Config().Has(shell::kReplaceImpulseCurve))

@@ -52,6 +52,10 @@ namespace sonbex::curves {
 class IExportChoices;
 }
 
+namespace sonbex::boxdesign {
+class YSpeakerData;
+}
+
 namespace sonbex::views {
 
 class GraphWindow : public ywin::YStdWnd,
@@ -91,6 +95,8 @@ public:
         std::function<bool(ywin::YDial&)> runDialog;
         // A computed curve (the inverted one) into a new frequency window.
         std::function<bool(const postprocessing::CalcResult&, const std::string& title)> deliver;
+        // Where the Thiele-Small results can be inserted; null: nowhere.
+        boxdesign::YSpeakerData* speakerDatabase = nullptr;
     };
 
     GraphWindow(curves::CurveFileType type, Services services, QWidget* parent = nullptr);
@@ -208,6 +214,8 @@ struct GraphWindowSetup {
     ywin::IColorChooser* colors = nullptr;
     // The post-processing dialogs' run (see GraphWindow::Services::runDialog).
     std::function<bool(ywin::YDial&)> runDialog;
+    // The speaker database the Thiele-Small dialog inserts into (owned elsewhere).
+    boxdesign::YSpeakerData* speakerDatabase = nullptr;
 };
 
 // Registers the factories of the frequency, impedance and impulse windows

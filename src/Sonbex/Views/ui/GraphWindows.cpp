@@ -4,6 +4,9 @@
 #include "Sonbex/Curves/MultColorTable.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
+#include "Sonbex/Curves/CurveResults.h"
+#include "Sonbex/Curves/ui/FreqCurveListDialog.h"
+#include "Sonbex/PostProcessing/ui/CalcTSDialog.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/ImpulseFromCurve.h"
@@ -19,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <QTimer>
 
 namespace sonbex::views {
 
@@ -335,6 +339,8 @@ std::unique_ptr<QMenu> ImpedanceGraph::BuildContextMenu() {
     using namespace gcmd;
     auto menu = GraphWindow::BuildContextMenu();
     const ImpedanceGraphModel& m = model_;
+    AddItem(*menu, kThieleSmall, Q("&Thiele-Small Parameters"), false, false,
+            doc_.impedance.frequency.Size() > 0);
     const bool any = doc_.impedance.frequency.Size() > 1;
     AddItem(*menu, kSmooth, Q("&Smooth Curve(s)"), false, false,
             any && services_.store && services_.prompt && m.PointsPerOctave() > 1);
@@ -359,6 +365,9 @@ std::unique_ptr<QMenu> ImpedanceGraph::BuildContextMenu() {
 
 bool ImpedanceGraph::RunCommand(int id) {
     switch (id) {
+        case gcmd::kThieleSmall:
+            StartThieleSmall();
+            return true;
         case gcmd::kSmooth:
             StartSmooth();
             return true;
@@ -420,6 +429,26 @@ void ImpedanceGraph::OpenAppearance() {
         model_.options.phaseColour = items.at(1).color;
         model_.options.nyquistCursorColour = items.at(2).color;
     });
+void ImpedanceGraph::StartThieleSmall() {
+    if (doc_.impedance.frequency.Size() == 0 || !services_.prompt) return;
+    postprocessing::CalcTSServices s;
+    s.prompt = services_.prompt;
+    s.database = services_.speakerDatabase;
+    s.store = services_.store;
+    s.changed = [this] {
+        doc_.SetModified(true);
+        Refresh();
+    };
+    if (auto d = postprocessing::OpenCalcTSOnSet(doc_.impedance, std::move(s), services_.modalDialogs, this))
+        dialog_ = std::move(d);
+}
+
+bool ImpedanceGraph::TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) {
+    if (!GraphWindow::TakeResult(delivery, action)) return false;
+    const auto* r = dynamic_cast<const curves::ImpedanceResult*>(delivery.data.get());
+    // Once the delivery has returned: the run that handed the set over ends first.
+    if (r && r->runThieleSmall) QTimer::singleShot(0, this, [this] { RunCommand(gcmd::kThieleSmall); });
+    return true;
 }
 
 // ---------------------------------------------------------------- YMeasGraph

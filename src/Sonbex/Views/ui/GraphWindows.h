@@ -87,6 +87,11 @@ public:
 protected:
     void DataReplaced() override { undo_ = {}; }
 
+    // "Thiele-Small Parameters" on the window's set; a measurement that asks
+    // for them gets the command once its set is taken.
+    void StartThieleSmall();
+    bool TakeResult(const shell::ResultDelivery& delivery, shell::RouteAction action) override;
+
 private:
     ImpedanceGraphModel model_;
     postprocessing::ImpedanceUndo undo_;

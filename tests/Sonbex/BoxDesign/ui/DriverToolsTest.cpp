@@ -296,7 +296,6 @@ TEST_F(DriverToolsTest, FrameOpensTheSeededDatabaseAndSavesItAtExit) {
     YSpkDbaseMgr* manager = InstallDriverTools(*app, paths);
     EXPECT_TRUE(app->IsAvailable(shell::cmd::kSpeakerDatabase));
     EXPECT_TRUE(app->IsEnabled(shell::cmd::kSpeakerDatabase));
-    EXPECT_TRUE(app->IsAvailable(shell::cmd::kThieleSmallFromCurves));
     app->Start();
     EXPECT_EQ(manager->Data().Count(), static_cast<int>(SeedDriverRecords().size()))
         << "seeded from the shipped database";
