@@ -11,6 +11,7 @@
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "YWin/YHourglass.h"
+#include "YWin/YStdWnd.h"
 
 #include <memory>
 
