@@ -32,6 +32,7 @@ inline constexpr const char* kPresets = "presets.html";
 inline constexpr const char* kDriverDatabase = "driver-database.html";
 inline constexpr const char* kCurveCalculators = "curve-calculators.html";
 inline constexpr const char* kCsdWaterfall = "csd-waterfall.html";
+inline constexpr const char* kCalibrations = "calibrations.html";
 }  // namespace help
 
 // Every page of the help, contents first.

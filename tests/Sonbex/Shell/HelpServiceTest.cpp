@@ -54,6 +54,8 @@ TEST(HelpService, TopicsOpenTheirPage) {
     EXPECT_EQ(HelpPageForTopic(cmd::kCascade), help::kWindows);
     EXPECT_EQ(HelpPageForTopic(cmd::kOpen), help::kOpeningFiles);
     EXPECT_EQ(HelpPageForTopic(1260), help::kDriverDatabase);
+    EXPECT_EQ(HelpPageForTopic(cmd::kMicCalibrator), help::kCalibrations);
+    EXPECT_EQ(HelpPageForTopic(1490), help::kCalibrations);
     EXPECT_EQ(HelpPageForTopic(2370), help::kContents) << "a topic without a page of its own";
     RecordingHelp recording;
     recording.ShowTopic(191);
