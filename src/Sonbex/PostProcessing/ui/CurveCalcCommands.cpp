@@ -70,8 +70,8 @@ CurveCalcHooks FrameCurveCalcHooks(shell::SonbexApp& app) {
         return graphs;
     };
     hooks.deliver = [&app](const CalcResult& result, const std::string& title) {
-        auto* owner =
-            dynamic_cast<curves::ICurveDocumentOwner*>(app.CreateDocumentWindow(shell::kind::kFrequencyGraph));
+        auto* owner = dynamic_cast<curves::ICurveDocumentOwner*>(
+            app.CreateDocumentWindow(shell::kind::kFrequencyGraph));
         if (!owner) return false;
         curves::CurveDocument& doc = owner->OwnedDocument();
         if (!AddResult(doc.frequency, title, result, doc.frequency.currentSettings)) return false;

@@ -13,13 +13,13 @@
 #include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcDialogs.h"
-#include "YWin/YDialogItems.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/SaveQuestion.h"
 #include "Sonbex/Views/ui/GraphWindows.h"
 #include "YWin/SmoothDial.h"
+#include "YWin/YDialogItems.h"
 #include "YWin/YToolBar.h"
 
 #include <QAction>
