@@ -54,6 +54,11 @@ void StoreJigEntry(MeasConfig& c, const JigEntry& e) {
     }
 }
 
+double DividerRatio(double r2, double r3) {
+    if (!(r2 > 0) || !(r3 > 0) || !std::isfinite(r2) || !std::isfinite(r3)) return 0.0;
+    return r3 / (r2 + r3);
+}
+
 bool JigFactorAccepted(double factor) {
     // The limits themselves count as success; the slack covers a factor that
     // is 0.8 or 1.2 in its four shown decimals.

@@ -50,6 +50,10 @@ std::string CheckJigEntry(const MeasConfig& config, const JigEntry& entry, int* 
 // The entry's series resistor (and ratio) stored in the record.
 void StoreJigEntry(MeasConfig& config, const JigEntry& entry);
 
+// The ratio of a resistive divider, R3 over R2 + R3 (the "Calc. &Ratio"
+// calculator); 0 unless both are above 0.
+double DividerRatio(double r2, double r3);
+
 // 0.8 <= factor <= 1.2.
 bool JigFactorAccepted(double factor);
 std::string JigSuccessText(double factor);

@@ -9,7 +9,29 @@ namespace {
 constexpr double kFractions[] = {1.0, 0.5, 0.25};
 constexpr double kSineRms = 0.7071067811865476;  // of a full-scale sine
 constexpr double kFitToleranceDb = 0.2;
+constexpr const char* kNoOutputControl = "the mixer has no output level control";
+constexpr const char* kOutputNotSet = "the output level cannot be set";
+constexpr const char* kStepsInOrder = "the steps come in order";
+constexpr const char* kCancelled = "cancelled";
 }  // namespace
+
+YMixerHardware MixerHardwareOf(const MeasConfig& c, YMixerHardware hw) {
+    hw.inputDevice = c.U16(off::kInDevice);
+    hw.outputDevice = c.U16(off::kOutDevice);
+    hw.inputLine = c.U16(off::kMixerInputLine);
+    hw.inputMixer = c.I16(off::kMixerIn);
+    hw.outputMixer = c.I16(off::kMixerOut);
+    hw.flags = c.HardwareFlags();
+    return hw;
+}
+
+std::string LevelRunMessage(const std::string& error) {
+    if (error == kCancelled) return {};
+    if (error.rfind("No samples has been recorded", 0) == 0) return kNoSamplesRecorded;
+    for (const char* own : {kLevelInputGainFailed, kNoOutputControl, kOutputNotSet, kStepsInOrder})
+        if (error == own) return error;
+    return kLevelWaveEngineInitError;
+}
 
 std::string LevelStepTitle(int step) {
     static const char* const names[] = {"Full", "Half", "Quarter"};
@@ -79,7 +101,7 @@ bool CalSoundcardGuide::HasInputControl() const {
 
 bool CalSoundcardGuide::PlayStep(int step, std::string& error) {
     if (step < 0 || step > 2 || std::size_t(step) > steps_.size()) {
-        error = "the steps come in order";
+        error = kStepsInOrder;
         return false;
     }
     steps_.resize(std::size_t(step));
@@ -93,7 +115,7 @@ bool CalSoundcardGuide::PlayStep(int step, std::string& error) {
     const YMixerRole role = hasMaster ? YMixerRole::MasterOut : YMixerRole::Wave;
     const MixerLine& line = hasMaster ? master : wave;
     if (!hasMaster && !hasWave) {
-        error = "the mixer has no output level control";
+        error = kNoOutputControl;
         return false;
     }
     if (hasMaster && hasWave) mixer_.SetVolume(YMixerRole::Wave, wave.maximum, wave.maximum);
@@ -102,7 +124,7 @@ bool CalSoundcardGuide::PlayStep(int step, std::string& error) {
     s.unitsBelowMax = line.maximum - s.value;
     s.predicted = YMixerFraction(line, s.value);
     if (!mixer_.SetVolume(role, s.value, s.value)) {
-        error = "the output level cannot be set";
+        error = kOutputNotSet;
         return false;
     }
     if (!runner_.Tone(1000.0, 1.0, 0.5, card_, s.recordedRms, error)) return false;

@@ -46,9 +46,27 @@ inline constexpr const char* kLevelInputGainFailed = "Failed to calibrate the in
 inline constexpr const char* kLevelNoInputControl =
     "Your mixer has no input level setting available !\n\nThis means that you have to set the input gain "
     "manually\nlike on Terratec EWX2496...";
-inline constexpr const char* kWaveEngineError = "Wave engine initialization error ! ";
+// The wizard's own text for a card that cannot be opened or started (a run
+// that fails later is the engine's kWaveEngineError).
+inline constexpr const char* kLevelWaveEngineInitError = "Wave engine initialization error ! ";
 inline constexpr const char* kNoSamplesRecorded =
     "No samples has been recorded ! \n\nCheck your soundcard settings... ";
+
+inline constexpr const char* kLevelSetupTitle = "Calibration - Step 1";
+inline constexpr const char* kLevelInputGainTitle = "Calibration - Input Gain";
+inline constexpr const char* kLevelFinalTitle = "Calibration - Final";
+inline constexpr const char* kLevelMaxOutput = "Averaged max output (Volt RMS)";
+inline constexpr const char* kLevelAveragedGain = "Averaged input gain (ratio)";
+inline constexpr const char* kLevelStepSize = "Output slider step size (dB)";
+
+// The mixer's view of the record: devices, input line, mixers and flags (the
+// calibration values stay the mixer's, which reads them from its .mcl).
+YMixerHardware MixerHardwareOf(const MeasConfig& config, YMixerHardware base);
+
+// What the wizard tells the user of a failed step: the runner's reasons
+// become kLevelWaveEngineInitError or kNoSamplesRecorded, the wizard's own
+// texts stay, and a cancelled run says nothing (empty).
+std::string LevelRunMessage(const std::string& error);
 
 // "Calibration - Step 2 (Full output level)", "... Step 3 (Half output
 // level)", "... Step 4 (Quarter output level)".

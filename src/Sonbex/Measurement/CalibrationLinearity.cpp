@@ -204,6 +204,74 @@ std::string LinearityFileName(const MeasConfig& c, bool timeDomain) {
            std::to_string(c.HardwareFlags() & 0xF) + "_" + (timeDomain ? "t" : "f") + ".lcl";
 }
 
+namespace {
+
+fs::path WithSuffix(fs::path p, const char* suffix) {
+    p += suffix;
+    return p;
+}
+
+// A copy of `target` that survives its replacement: a second link to the same
+// file where the file system allows it, else a copy.
+bool KeepAside(const fs::path& target, const fs::path& aside) {
+    std::error_code ec;
+    fs::remove(aside, ec);
+    fs::create_hard_link(target, aside, ec);
+    if (!ec) return true;
+    return fs::copy_file(target, aside, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+}  // namespace
+
+bool CommitPair(const fs::path& first, std::string_view firstBytes, const fs::path& second,
+                std::string_view secondBytes, std::string& error) {
+    const fs::path firstNew = WithSuffix(first, ".new"), secondNew = WithSuffix(second, ".new");
+    const fs::path firstOld = WithSuffix(first, ".old");
+    std::error_code ec;
+    const auto cleanUp = [&] {
+        std::error_code ignored;
+        fs::remove(firstNew, ignored);
+        fs::remove(secondNew, ignored);
+    };
+    // Both new files are complete on disk before either target changes.
+    if (!platform::WriteFileAtomically(firstNew, firstBytes, {}, &error) ||
+        !platform::WriteFileAtomically(secondNew, secondBytes, {}, &error)) {
+        cleanUp();
+        return false;
+    }
+    // The old first file is kept until the second is in place, so that it can
+    // be put back: a new first file must never pair with an old second one.
+    const bool hadFirst = fs::is_regular_file(first, ec);
+    if (hadFirst && !KeepAside(first, firstOld)) {
+        error = "cannot keep a copy of " + first.string();
+        cleanUp();
+        return false;
+    }
+    fs::rename(firstNew, first, ec);
+    if (ec) {
+        error = "cannot replace " + first.string() + ": " + ec.message();
+        cleanUp();
+        if (hadFirst) fs::remove(firstOld, ec);
+        return false;
+    }
+    fs::rename(secondNew, second, ec);
+    if (ec) {
+        error = "cannot replace " + second.string() + ": " + ec.message();
+        cleanUp();
+        std::error_code undo;
+        if (hadFirst)
+            fs::rename(firstOld, first, undo);
+        else
+            fs::remove(first, undo);
+        // Should even that fail, the unpaired new file must not stay in use;
+        // the old one is left beside it as ".old".
+        if (undo) fs::remove(first, undo);
+        return false;
+    }
+    if (hadFirst) fs::remove(firstOld, ec);
+    return true;
+}
+
 YCalibrate::YCalibrate(fs::path folder) : folder_(std::move(folder)), state_(std::make_shared<State>()) {}
 
 fs::path YCalibrate::FilePath(const MeasConfig& config, bool timeDomain) const {
@@ -337,35 +405,10 @@ YCalibrate::Outcome YCalibrate::Run(ICalibrationRunner& runner, YWaveformModules
         prompt.Show(kLinearityFailed, PromptIcon::Error);
         return Outcome::Failed;
     }
-    // Both stages are committed together: the two new files are written in
-    // full beside the old ones first, and only then renamed over them.
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    const fs::path t = FilePath(config, true), f = FilePath(config, false);
-    fs::path tNew = t, fNew = f;
-    tNew += ".new";
-    fNew += ".new";
-    const bool written = platform::WriteFileAtomically(tNew, EncodeLinearity(time)) &&
-                         platform::WriteFileAtomically(fNew, EncodeLinearity(freq));
-    bool renamed = false;
-    if (written) {
-        fs::rename(tNew, t, ec);
-        if (!ec) {
-            fs::rename(fNew, f, ec);
-            // A new time-domain file without its partner would pair with the
-            // old frequency-domain one: neither is kept then.
-            if (ec) {
-                std::error_code ignored;
-                fs::remove(t, ignored);
-                fs::remove(f, ignored);
-            }
-        }
-        renamed = !ec;
-    }
-    fs::remove(tNew, ec);
-    fs::remove(fNew, ec);
-    if (!renamed) {
-        lastError_ = "cannot write " + t.string();
+    if (!CommitPair(FilePath(config, true), EncodeLinearity(time), FilePath(config, false),
+                    EncodeLinearity(freq), lastError_)) {
         prompt.Show(kLinearitySaveFailed, PromptIcon::Error);
         return Outcome::SaveFailed;
     }

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class YWaveformModules;
@@ -54,6 +55,12 @@ bool ResampleLinearity(const LinearitySpectrum& s, int order, YComplexVec& out);
 // "LC_0_0_0_44100_16_1_t.lcl" for devices 0/0, line 0, 44100 Hz, 16 bits,
 // flags 1, time domain.
 std::string LinearityFileName(const MeasConfig& config, bool timeDomain);
+
+// Replaces the files `first` and `second` as one change: true when both new
+// contents are in place; false (with `error`) when both targets are as they
+// were, a missing one still missing. Leaves no temporary file behind.
+bool CommitPair(const std::filesystem::path& first, std::string_view firstBytes,
+                const std::filesystem::path& second, std::string_view secondBytes, std::string& error);
 
 inline constexpr const char* kLinearityConnect =
     "Have you connected a cable between input and output and adjusted the levels ? ";

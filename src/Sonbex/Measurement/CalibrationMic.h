@@ -66,6 +66,8 @@ public:
     // The last derived microphone (sensitivity in V/Pa); empty before one.
     const std::optional<MicResponse>& Result() const { return result_; }
     bool Saved() const { return saved_; }
+    // The user chose not to save the last result: the next Go does not ask.
+    void ForgetUnsaved() { saved_ = true; }
     bool Save(const std::filesystem::path& file);
 
     // "Go": asks for each microphone in turn and measures through `runner`

@@ -1,6 +1,7 @@
 #include "Sonbex/Measurement/CalibrationRunner.h"
 
 #include "Platform/MessageLoop.h"
+#include "Sonbex/Measurement/MeasLevels.h"
 #include "YWave/YMemWave.h"
 #include "YWave/YWaveSample.h"
 
@@ -105,6 +106,10 @@ bool DuplexCalibrationRunner::Measure(IWaveform& stimulus, const CalibrationCard
     if (!stimulus.Generate() || !stimulus.GetPcm() || stimulus.GetFrameCount() <= 0) {
         error = "the stimulus cannot be generated with these settings";
         return false;
+    }
+    if (levels_) {
+        const int type = card.record.MeasurementType();
+        levels_->PrepareRun(type >= kTypeImpedance && type <= kTypeDeltaCompliance);
     }
     const long period = stimulus.GetFrameCount();
     const int averages = std::max(1, card.averages);

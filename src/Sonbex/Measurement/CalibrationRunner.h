@@ -24,6 +24,8 @@ class MessageLoop;
 
 namespace sonbex::measurement {
 
+class IMeasLevels;
+
 // The card set-up of a calibration run.
 struct CalibrationCard {
     int inDevice = -1, outDevice = -1;  // the wave engine's numbers, -1 the default
@@ -61,6 +63,11 @@ class DuplexCalibrationRunner : public ICalibrationRunner {
 public:
     DuplexCalibrationRunner(platform::MessageLoop& loop, IWaveBackend& backend,
                             std::function<bool()> cancelled = {});
+    // The program's level control: before each measurement it selects the
+    // lines and loads the level preset of the record's type (the impedance
+    // one for an impedance run), as a measurement's run does. The test tones
+    // leave the mixer as the caller set it. Null (the default): no mixer.
+    void SetLevels(IMeasLevels* levels) { levels_ = levels; }
     bool Measure(IWaveform& stimulus, const CalibrationCard& card, ResponseList& responses,
                  std::string& error) override;
     bool Tone(double frequency, double amplitude, double seconds, const CalibrationCard& card,
@@ -75,6 +82,7 @@ private:
     platform::MessageLoop& loop_;
     IWaveBackend& backend_;
     std::function<bool()> cancelled_;
+    IMeasLevels* levels_ = nullptr;
 };
 
 }  // namespace sonbex::measurement

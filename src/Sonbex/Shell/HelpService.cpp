@@ -17,7 +17,8 @@ std::vector<std::string_view> HelpPages() {
             help::kGlobalSettings,   help::kAppearance,    help::kTipOfTheDay,
             help::kWindows,          help::kResultRouting, help::kMeasurementSettings,
             help::kPresets,          help::kLevels,        help::kDriverDatabase,
-            help::kCurveCalculators, help::kCsdWaterfall,  help::kThieleSmall};
+            help::kCurveCalculators, help::kCsdWaterfall,  help::kThieleSmall,
+            help::kCalibrations};
 }
 
 std::string_view HelpPageForTopic(int topic) {
@@ -37,6 +38,9 @@ std::string_view HelpPageForTopic(int topic) {
         case 1610:  // the "Level's" window
         case 1470:  // "Mixer Settings"
             return help::kLevels;
+        case cmd::kMicCalibrator:
+        case 1490:  // "Calibrate Impedance", and the other calibrations
+            return help::kCalibrations;
         case 1260:  // the speaker driver database
             return help::kDriverDatabase;
         case 1770:  // the pairing of two impedance curves

@@ -33,6 +33,7 @@ inline constexpr const char* kDriverDatabase = "driver-database.html";
 inline constexpr const char* kCurveCalculators = "curve-calculators.html";
 inline constexpr const char* kCsdWaterfall = "csd-waterfall.html";
 inline constexpr const char* kThieleSmall = "thiele-small.html";
+inline constexpr const char* kCalibrations = "calibrations.html";
 }  // namespace help
 
 // Every page of the help, contents first.

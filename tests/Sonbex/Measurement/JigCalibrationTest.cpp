@@ -4,6 +4,9 @@
 #include "Sonbex/Measurement/CalibrationImpedance.h"
 
 #include "CalibrationSupport.h"
+#include "Sonbex/Measurement/MeasLevels.h"
+#include "YWave/Sim/YSimMixer.h"
+#include "YWave/YMixer.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,39 @@ TEST(JigCalibration, EntriesAndHardwareAreChecked) {
     ASSERT_EQ(rig.prompt.Prompts().size(), 1u);
     EXPECT_EQ(rig.prompt.Prompts()[0].text, kNoSupportedHardware);
     EXPECT_EQ(rig.prompt.Prompts()[0].caption, kJigErrorCaption);
+}
+
+// The jig is measured with the impedance level preset: the runner has the
+// mixer select its lines and load the "Z" preset before the run.
+TEST(JigCalibration, RunsWithTheImpedanceLevelPreset) {
+    JigRig rig;
+    YSimMixer simMixer;
+    simMixer.Attach(rig.card);
+    YMixer mixer({&simMixer}, &rig.card, {rig.dir / "Mixer", rig.dir / "Calibration"});
+    YMixerHardware hw;
+    hw.inputDevice = hw.outputDevice = 1;
+    mixer.SetHardware(hw);
+    mixer.SelectLines();
+    MixerLine master;
+    ASSERT_TRUE(mixer.Line(YMixerRole::MasterOut, master) && master.Usable());
+    // The "Z" preset has the master at a third of its range; "SPL" is in force.
+    const std::uint32_t z = master.minimum + (master.maximum - master.minimum) / 3;
+    ASSERT_TRUE(mixer.SetVolume(YMixerRole::MasterOut, z, z));
+    mixer.SavePreset(1);
+    mixer.LoadPreset(0);
+    ASSERT_TRUE(mixer.SetVolume(YMixerRole::MasterOut, master.maximum, master.maximum));
+    ASSERT_EQ(mixer.Mode(), 0);
+
+    MixerLevels levels(mixer);
+    rig.runner.SetLevels(&levels);
+    YZCalibration jig(rig.dir);
+    rig.prompt.Script(PromptAnswer::Ok);
+    EXPECT_TRUE(jig.Run(rig.runner, rig.modules, rig.config, {kResistor, kSeries, 1}, rig.prompt).measured);
+    EXPECT_EQ(mixer.Mode(), 1);
+    std::uint32_t left = 0, right = 0;
+    ASSERT_TRUE(mixer.GetVolume(YMixerRole::MasterOut, left, right));
+    EXPECT_EQ(left, z);
+    EXPECT_EQ(rig.config.MeasurementType(), kTypeFrequency);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Sonbex/Measurement/CalibrationLevel.h"
 
 #include "CalibrationSupport.h"
+#include "Sonbex/Measurement/YMeasEngine.h"
 #include "YWave/Sim/YSimMixer.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,43 @@ TEST(LevelCalibration, FitNeedsTheFullStepAndUsableReadings) {
     EXPECT_EQ(fit.stepDb, 0.0);
     EXPECT_EQ(LevelStepTitle(0), "Calibration - Step 2 (Full output level)");
     EXPECT_EQ(LevelStepTitle(2), "Calibration - Step 4 (Quarter output level)");
+}
+
+// The wizard's texts beside the engine's (both headers in one file).
+TEST(LevelCalibration, FailuresAreToldInTheWizardsWords) {
+    EXPECT_STREQ(kWaveEngineError, "Wave engine error ! ");
+    const struct {
+        std::string error, shown;
+    } cases[] = {{"cancelled", ""},
+                 {"No samples has been recorded ! (10 of 4800)", kNoSamplesRecorded},
+                 {"the sound card did not start", kLevelWaveEngineInitError},
+                 {"cannot open the device", kLevelWaveEngineInitError},
+                 {kLevelInputGainFailed, kLevelInputGainFailed},
+                 {"the mixer has no output level control", "the mixer has no output level control"}};
+    for (const auto& c : cases) EXPECT_EQ(LevelRunMessage(c.error), c.shown) << c.error;
+    EXPECT_STREQ(kLevelWaveEngineInitError, "Wave engine initialization error ! ");
+}
+
+TEST(LevelCalibration, MixerFollowsTheRecordsDevicesAndKeepsItsCalibration) {
+    MeasConfig c;
+    c.SetInDevice(2);
+    c.SetOutDevice(-1);
+    c.SetU16(off::kMixerInputLine, 3);
+    c.SetI16(off::kMixerIn, -1);
+    c.SetI16(off::kMixerOut, 4);
+    c.SetU32(off::kHardwareFlags, kHwDontMuteInputs | kHwDualChannel);
+    YMixerHardware base;
+    base.stepDb = 0.75;
+    base.outputVoltageReference = 1.5;
+    const YMixerHardware hw = MixerHardwareOf(c, base);
+    EXPECT_EQ(hw.inputDevice, 3);
+    EXPECT_EQ(hw.outputDevice, 0);
+    EXPECT_EQ(hw.inputLine, 3);
+    EXPECT_EQ(hw.inputMixer, -1);
+    EXPECT_EQ(hw.outputMixer, 4);
+    EXPECT_EQ(hw.flags, kHwDontMuteInputs | kHwDualChannel);
+    EXPECT_EQ(hw.stepDb, 0.75);
+    EXPECT_EQ(hw.outputVoltageReference, 1.5);
 }
 
 }  // namespace

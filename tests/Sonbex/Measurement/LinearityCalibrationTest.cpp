@@ -252,3 +252,79 @@ TEST(LinearityCalibration, NoIsNotAskedTwiceAndAnswersOnlyWhenSwitchedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t Entries(const fs::path& dir) {
+    return std::size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// A target that cannot be written: a directory (with a file in it) where the
+// file should go.
+void Block(const fs::path& p) {
+    fs::create_directories(p);
+    std::ofstream(p / "keep") << "x";
+}
+
+TEST(LinearityCalibration, PairIsReplacedWholeOrNotAtAll) {
+    const struct {
+        const char* name;
+        bool oldPair;  // "old t" and "old f" there before
+        int blocked;   // 0 none, 1 the first target, 2 the second
+        bool replaced;
+    } cases[] = {{"old pair replaced", true, 0, true},
+                 {"new pair written", false, 0, true},
+                 {"second blocked, old kept", true, 2, false},
+                 {"second blocked, none made", false, 2, false},
+                 {"first blocked", true, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const fs::path t = rig.dir / "LC_t.lcl", f = rig.dir / "LC_f.lcl";
+        if (c.oldPair) {
+            if (c.blocked != 1) std::ofstream(t) << "old t";
+            if (c.blocked != 2) std::ofstream(f) << "old f";
+        }
+        if (c.blocked == 1) Block(t);
+        if (c.blocked == 2) Block(f);
+        const std::size_t before = Entries(rig.dir);
+        std::string error;
+        EXPECT_EQ(CommitPair(t, "new t", f, "new f", error), c.replaced) << error;
+        EXPECT_EQ(error.empty(), c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(Contents(t), "new t");
+            EXPECT_EQ(Contents(f), "new f");
+            EXPECT_EQ(Entries(rig.dir), 2u);
+            continue;
+        }
+        // Everything as it was: the old files, the blocking directory, nothing more.
+        EXPECT_EQ(Entries(rig.dir), before);
+        if (c.blocked == 2) {
+            EXPECT_TRUE(fs::is_directory(f));
+            if (c.oldPair)
+                EXPECT_EQ(Contents(t), "old t");
+            else
+                EXPECT_FALSE(fs::exists(t));
+        } else {
+            EXPECT_TRUE(fs::is_directory(t));
+            EXPECT_EQ(Contents(f), "old f");
+        }
+    }
+}
+
+TEST(LinearityCalibration, ASecondFileThatCannotBeSavedKeepsTheOldPair) {
+    Rig rig(kRate);
+    rig.config.SetU32(off::kHardwareFlags, kHwLinearityCal);
+    YCalibrate calibrate(rig.dir);
+    std::ofstream(calibrate.FilePath(rig.config, true)) << "old t";
+    Block(calibrate.FilePath(rig.config, false));
+    rig.prompt.Script(PromptAnswer::Yes);
+    EXPECT_EQ(calibrate.Run(rig.runner, rig.modules, rig.config, rig.prompt),
+              YCalibrate::Outcome::SaveFailed);
+    EXPECT_EQ(rig.prompt.Prompts().back().text, kLinearitySaveFailed);
+    EXPECT_EQ(Contents(calibrate.FilePath(rig.config, true)), "old t");
+    EXPECT_TRUE(fs::is_directory(calibrate.FilePath(rig.config, false)));
+    EXPECT_EQ(Entries(rig.dir), 2u);
+}
+
+}  // namespace

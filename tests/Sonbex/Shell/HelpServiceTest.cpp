@@ -56,6 +56,8 @@ TEST(HelpService, TopicsOpenTheirPage) {
     EXPECT_EQ(HelpPageForTopic(1260), help::kDriverDatabase);
     EXPECT_EQ(HelpPageForTopic(1770), help::kThieleSmall);
     EXPECT_EQ(HelpPageForTopic(cmd::kThieleSmallFromCurves), help::kThieleSmall);
+    EXPECT_EQ(HelpPageForTopic(cmd::kMicCalibrator), help::kCalibrations);
+    EXPECT_EQ(HelpPageForTopic(1490), help::kCalibrations);
     EXPECT_EQ(HelpPageForTopic(2370), help::kContents) << "a topic without a page of its own";
     RecordingHelp recording;
     recording.ShowTopic(191);

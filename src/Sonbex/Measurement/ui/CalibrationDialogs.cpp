@@ -3,7 +3,12 @@
 #include "Platform/MessageLoop.h"
 #include "Platform/NumberText.h"
 #include "Sonbex/Measurement/CalibrationRunner.h"
+#include "Sonbex/Measurement/MeasLevels.h"
+#include "Sonbex/Measurement/ui/LevelCalibrationWizard.h"
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
+#include "Sonbex/Measurement/ui/MicCalibratorDialog.h"
+#include "Sonbex/Shell/CommandTable.h"
+#include "Sonbex/Shell/ui/SonbexApp.h"
 #include "Waveform/YWaveformModules.h"
 #include "YWin/YDialogItems.h"
 
@@ -26,6 +31,20 @@ double Value(const QLineEdit* e) {
     const auto v = platform::ParseDoubleWhole(e->text().toStdString(), platform::DecimalMark::PointOrComma);
     return v ? *v : 0.0;
 }
+
+// A run on the worker: the duplex runner on the worker's own loop, with the
+// level control's preset and input routing when there is a mixer.
+struct WorkerRun {
+    explicit WorkerRun(const CalibrationDialogHost& host) : runner(loop, host.devices) {
+        if (host.mixer) {
+            levels = std::make_unique<MixerLevels>(*host.mixer);
+            runner.SetLevels(levels.get());
+        }
+    }
+    platform::MessageLoop loop;
+    DuplexCalibrationRunner runner;
+    std::unique_ptr<MixerLevels> levels;
+};
 
 }  // namespace
 
@@ -56,6 +75,16 @@ ZCalibrationDialog::ZCalibrationDialog(CalibrationDialogHost host, QWidget* pare
     progress_->setRange(0, 0);
     progress_->setVisible(false);
     layout->addWidget(progress_);
+    auto* tools = new QHBoxLayout;
+    calcRatio_ = new QPushButton(tr("Calc. &Ratio"), this);
+    levels_ = new QPushButton(tr("&Level's"), this);
+    ywin::SetItemId(calcRatio_, 1495);
+    ywin::SetItemId(levels_, 1496);
+    levels_->setEnabled(bool(host_.openLevels));
+    tools->addWidget(calcRatio_);
+    tools->addWidget(levels_);
+    tools->addStretch(1);
+    layout->addLayout(tools);
     auto* buttons = new QHBoxLayout;
     go_ = new QPushButton(tr("&Go"), this);
     ywin::SetItemId(go_, 1494);
@@ -68,6 +97,23 @@ ZCalibrationDialog::ZCalibrationDialog(CalibrationDialogHost host, QWidget* pare
     connect(go_, &QPushButton::clicked, this, [this] { Go(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(help, &QPushButton::clicked, this, [this] { ShowHelp(); });
+    connect(calcRatio_, &QPushButton::clicked, this, [this] { CalcRatio(); });
+    connect(levels_, &QPushButton::clicked, this, [this] {
+        if (host_.openLevels) host_.openLevels();
+    });
+}
+
+void ZCalibrationDialog::CalcRatio() {
+    if (!ratio_->isEnabled()) return;
+    if (calculator_) {
+        calculator_->raise();
+        return;
+    }
+    calculator_ = new CalcDivRatio(host_.prompt, host_.store, this);
+    calculator_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(calculator_, &QDialog::accepted, this,
+            [this, c = calculator_] { ratio_->setText(Number(c->Ratio())); });
+    calculator_->Create(host_.modalDialogs);
 }
 
 void ZCalibrationDialog::OnInit() {
@@ -85,6 +131,7 @@ void ZCalibrationDialog::OnInit() {
     ratio_->setText(Number(o.dividerRatio));
     series_->setEnabled(o.seriesEditable);
     ratio_->setEnabled(o.ratioEditable);
+    calcRatio_->setEnabled(o.ratioEditable);
 }
 
 JigEntry ZCalibrationDialog::Entry() const { return {Value(resistor_), Value(series_), Value(ratio_)}; }
@@ -104,11 +151,10 @@ void ZCalibrationDialog::Go() {
     status_->setText(tr("Measuring..."));
     CalibrationDialogHost host = host_;
     PostToWorker([this, host, config, entry]() mutable {
-        platform::MessageLoop loop;
-        DuplexCalibrationRunner runner(loop, host.devices);
+        WorkerRun run(host);
         const YZCalibration jig(host.folder);
         const auto result =
-            jig.Run(runner, host.modules, config, entry, host.prompt, [this](const std::string& s) {
+            jig.Run(run.runner, host.modules, config, entry, host.prompt, [this](const std::string& s) {
                 PostToDialog([this, s] { status_->setText(QString::fromStdString(s)); });
             });
         PostToDialog([this, result, entry] { Finished(result, entry); });
@@ -150,10 +196,9 @@ void LinearityDialog::Go() {
     const MeasConfig config = host_.settings.Snapshot();
     CalibrationDialogHost host = host_;
     PostToWorker([this, host, config] {
-        platform::MessageLoop loop;
-        DuplexCalibrationRunner runner(loop, host.devices);
+        WorkerRun run(host);
         const auto outcome =
-            calibrate_.Run(runner, host.modules, config, host.prompt, [this](const std::string& s) {
+            calibrate_.Run(run.runner, host.modules, config, host.prompt, [this](const std::string& s) {
                 PostToDialog([this, s] { status_->setText(QString::fromStdString(s)); });
             });
         PostToDialog([this, outcome] {
@@ -171,10 +216,20 @@ CalibrationTools::CalibrationTools(MeasurementSubsystem& measurement, platform::
     std::vector<IWaveform*> all;
     measurement_.Modules().List(all, -1, false);
     for (IWaveform* m : all) m->SetShared(&linearity_);
+    shell::SonbexApp& app = measurement_.App();
+    // The sheet's hooks exist once the settings are loaded; the correction
+    // in force follows the loaded record from then on.
+    app.AddStartupStep(shell::SonbexApp::StartupStage::SettingsLoaded, [this] { InstallHooks(); });
+    app.SetCommandHandler(shell::cmd::kMicCalibrator, [this] { CalibrateMicrophone(); });
+}
+
+void CalibrationTools::InstallHooks() {
+    if (!measurement_.HasHooks()) return;
     linearity_.Configure(measurement_.Settings().Snapshot());
     MeasSettingsHooks& hooks = measurement_.Hooks();
     hooks.calibrateImpedance = [this] { CalibrateImpedance(); };
     hooks.calibrateLinearity = [this] { CalibrateLinearity(); };
+    hooks.calibrateLevels = [this] { CalibrateLevels(); };
     hooks.linearityExists = [this] {
         const MeasConfig c = measurement_.Settings().Snapshot();
         // The sheet asks whenever the hardware page changes: the correction
@@ -185,29 +240,66 @@ CalibrationTools::CalibrationTools(MeasurementSubsystem& measurement, platform::
 }
 
 CalibrationTools::~CalibrationTools() {
+    CloseDialog();
     std::vector<IWaveform*> all;
     measurement_.Modules().List(all, -1, false);
     for (IWaveform* m : all) m->SetShared(nullptr);
-    MeasSettingsHooks& hooks = measurement_.Hooks();
-    hooks.calibrateImpedance = nullptr;
-    hooks.calibrateLinearity = nullptr;
-    hooks.linearityExists = nullptr;
+    if (measurement_.HasHooks()) {
+        MeasSettingsHooks& hooks = measurement_.Hooks();
+        hooks.calibrateImpedance = nullptr;
+        hooks.calibrateLinearity = nullptr;
+        hooks.calibrateLevels = nullptr;
+        hooks.linearityExists = nullptr;
+    }
+}
+
+CalibrationDialogHost CalibrationTools::Host() {
+    shell::SonbexApp& app = measurement_.App();
+    CalibrationDialogHost host{measurement_.Settings(), measurement_.Modules(), measurement_.Devices(),
+                               prompt_, folder_};
+    host.mixer = measurement_.Mixer();
+    host.chooser = &app.FileChooser();
+    host.store = &app.Store();
+    host.openLevels = [&app] { app.ExecuteCommand(shell::cmd::kLevels); };
+    host.modalDialogs = app.ModalDialogs();
+    return host;
+}
+
+bool CalibrationTools::Run(std::unique_ptr<ywin::YDial> dialog, const char* threadName) {
+    CloseDialog();
+    if (!measurement_.App().ModalDialogs()) {
+        // Tests drive the dialog themselves while it stays open.
+        if (!dialog->RunOnThread(prompt_, false, threadName)) return false;
+        dialog_ = std::move(dialog);
+        return false;
+    }
+    dialog->RunOnThread(prompt_, true, threadName);
+    dialog->StopWorker();
+    return true;
+}
+
+void CalibrationTools::CloseDialog() {
+    if (!dialog_) return;
+    if (dialog_->IsOpen()) dialog_->End(QDialog::Rejected);
+    dialog_->StopWorker();
+    dialog_.reset();
 }
 
 void CalibrationTools::CalibrateImpedance() {
-    ZCalibrationDialog dialog(
-        {measurement_.Settings(), measurement_.Modules(), measurement_.Devices(), prompt_, folder_});
-    dialog.RunOnThread(prompt_, true, "Calibrate Impedance");
-    dialog.StopWorker();
+    Run(std::make_unique<ZCalibrationDialog>(Host()), "Calibrate Z");
 }
 
 void CalibrationTools::CalibrateLinearity() {
-    LinearityDialog dialog(
-        {measurement_.Settings(), measurement_.Modules(), measurement_.Devices(), prompt_, folder_},
-        linearity_);
-    dialog.RunOnThread(prompt_, true, "Calibrate Linearity");
-    dialog.StopWorker();
-    linearity_.Configure(measurement_.Settings().Snapshot());
+    if (Run(std::make_unique<LinearityDialog>(Host(), linearity_), "Calibrate Lin"))
+        linearity_.Configure(measurement_.Settings().Snapshot());
+}
+
+void CalibrationTools::CalibrateLevels() {
+    if (measurement_.Mixer()) Run(std::make_unique<LevelCalibrationWizard>(Host()), "Calibrate Levels");
+}
+
+void CalibrationTools::CalibrateMicrophone() {
+    Run(std::make_unique<MicCalibratorDialog>(Host()), "Mic Calibrator");
 }
 
 }  // namespace sonbex::measurement

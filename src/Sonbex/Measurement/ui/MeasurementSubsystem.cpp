@@ -76,6 +76,7 @@ MeasurementSubsystem::MeasurementSubsystem(shell::SonbexApp& app, MeasurementSub
 MeasurementSubsystem::~MeasurementSubsystem() { window_.reset(); }
 
 void MeasurementSubsystem::SetMixer(YMixer* mixer) {
+    mixer_ = mixer;
     mixerLevels_ = mixer ? std::make_unique<MixerLevels>(*mixer) : nullptr;
 }
 

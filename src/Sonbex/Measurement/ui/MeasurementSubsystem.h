@@ -77,6 +77,11 @@ public:
     // The mixer whose output level a run halves after an overload; null:
     // the run scales its output itself.
     void SetMixer(YMixer* mixer);
+    YMixer* Mixer() const { return mixer_; }
+    shell::SonbexApp& App() { return app_; }
+    // The settings sheet's hooks exist once the settings are loaded (the
+    // frame's start-up step SettingsLoaded).
+    bool HasHooks() const { return context_ != nullptr; }
     MeasSettingsHooks& Hooks() { return context_->hooks; }
     // What a preset run starts once its file is loaded; by default the
     // frame's "Do Measurement" when it is available.
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<PresetsDialog> presetsDialog_;
     std::function<void(const std::string&)> start_;
     std::function<void(MeasurementSettings&)> runSheet_;
+    YMixer* mixer_ = nullptr;
     std::unique_ptr<MixerLevels> mixerLevels_;
     std::unique_ptr<YMeasurement> window_;
 };

@@ -1,0 +1,169 @@
+// The calibrations in the frame: the Measurement menu's "&Microphone
+// calibrator..." and the settings sheet's calibration buttons are enabled
+// and open their dialogs; the impedance dialog's "&Level's" asks the frame
+// for the levels window and "Calc. &Ratio" fills in the divider ratio.
+
+#include "../../../YWin/GuiTestApp.h"
+
+#include "Platform/RecordingPrompt.h"
+#include "Platform/ScriptedFileChooser.h"
+#include "Platform/SettingsStore.h"
+#include "Sonbex/Measurement/ui/CalibrationDialogs.h"
+#include "Sonbex/Measurement/ui/LevelCalibrationWizard.h"
+#include "Sonbex/Measurement/ui/MeasSettingsIds.h"
+#include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
+#include "Sonbex/Measurement/ui/MicCalibratorDialog.h"
+#include "Sonbex/Shell/CommandTable.h"
+#include "Sonbex/Shell/GlobalConfig.h"
+#include "Sonbex/Shell/HelpService.h"
+#include "Sonbex/Shell/ui/SonbexApp.h"
+#include "YWave/Sim/YSimMixer.h"
+#include "YWave/YMixer.h"
+#include "YWin/YDialogItems.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace sonbex::measurement {
+namespace {
+namespace fs = std::filesystem;
+using platform::PromptAnswer;
+
+class CalibrationsInFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::GuiApp();
+        home_ = fs::temp_directory_path() / ("sonbex-cal-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        shell::SonbexAppOptions o;
+        o.settingsFile = home_ / "settings.json";
+        o.presenter = &prompt_;
+        o.help = &help_;
+        o.modalDialogs = false;
+        o.paths =
+            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
+        {
+            platform::SettingsStore store(prompt_);
+            store.Open(o.settingsFile);
+            shell::SaveGlobalConfig(store, shell::GlobalConfig{});
+        }
+        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
+        app_->SetFileChooser(&chooser_);
+        MeasurementSubsystemOptions m;
+        m.modalDialogs = false;
+        m.modulesConfig = "-";
+        m.presetsFile = home_ / "SXPRESET.CFG";
+        m.withAlsa = false;
+        subsystem_ = std::make_unique<MeasurementSubsystem>(*app_, m);
+        tools_ = std::make_unique<CalibrationTools>(*subsystem_, app_->Prompt(), home_ / "Calibration");
+        simMixer_.Attach(subsystem_->SimulatedCard());
+        mixer_ = std::make_unique<YMixer>(std::vector<IMixerBackend*>{&simMixer_}, &subsystem_->Devices(),
+                                          YMixer::Folders{home_ / "Mixer", home_ / "Calibration"});
+        subsystem_->SetMixer(mixer_.get());
+        app_->SetCommandHandler(shell::cmd::kLevels, [this] { ++levelsAsked_; });
+        app_->Start();
+    }
+    void TearDown() override {
+        tools_.reset();
+        subsystem_.reset();
+        app_->BeginShutdown();
+        app_.reset();
+        mixer_.reset();
+        EXPECT_TRUE(prompt_.Unexpected().empty())
+            << "unexpected prompt: " << (prompt_.Unexpected().empty() ? "" : prompt_.Unexpected()[0].text);
+        fs::remove_all(home_);
+    }
+
+    fs::path home_;
+    platform::RecordingPrompt prompt_;
+    platform::ScriptedFileChooser chooser_;
+    shell::RecordingHelp help_;
+    std::unique_ptr<shell::SonbexApp> app_;
+    std::unique_ptr<MeasurementSubsystem> subsystem_;
+    std::unique_ptr<CalibrationTools> tools_;
+    YSimMixer simMixer_;
+    std::unique_ptr<YMixer> mixer_;
+    int levelsAsked_ = 0;
+};
+
+TEST_F(CalibrationsInFrame, MenuCommandAndSheetButtonsOpenTheirDialogs) {
+    EXPECT_TRUE(app_->IsEnabled(shell::cmd::kMicCalibrator));
+    subsystem_->Settings().Edit().SetF64(off::kSampleRate, 48000);
+    subsystem_->Settings().Edit().Set(kHwDualChannel, true);
+    ASSERT_TRUE(app_->ExecuteCommand(shell::cmd::kMicCalibrator));
+    auto* mic = dynamic_cast<MicCalibratorDialog*>(tools_->OpenDialog());
+    ASSERT_NE(mic, nullptr);
+    EXPECT_TRUE(mic->Opened());
+    EXPECT_TRUE(mic->IsOpen());
+
+    ASSERT_TRUE(app_->ExecuteCommand(shell::cmd::kMeasurementSettings));
+    ASSERT_NE(subsystem_->Sheet(), nullptr);
+    for (int id : {ids::kCalibrateLevels, ids::kCalibrateLinearity, ids::kCalibrateZ}) {
+        QWidget* button = ywin::FindItem(subsystem_->Sheet(), id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->isEnabled()) << id;
+    }
+    ywin::FindItemAs<QPushButton>(subsystem_->Sheet(), ids::kCalibrateLevels)->click();
+    auto* wizard = dynamic_cast<LevelCalibrationWizard*>(tools_->OpenDialog());
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->CurrentPage(), LevelCalibrationWizard::kSetup);
+    subsystem_->Sheet()->reject();
+}
+
+TEST_F(CalibrationsInFrame, ImpedanceDialogAsksForTheLevelsAndCalculatesTheRatio) {
+    MeasConfig& c = subsystem_->Settings().Edit();
+    c.SetI16(off::kZMethod, 2);  // constant voltage: series resistor and divider ratio
+    c.SetF64(off::kCvResistor, 1000);
+    tools_->CalibrateImpedance();
+    auto* dialog = dynamic_cast<ZCalibrationDialog*>(tools_->OpenDialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->Opened());
+
+    auto* levels = ywin::FindItemAs<QPushButton>(dialog, 1496);
+    ASSERT_NE(levels, nullptr);
+    ASSERT_TRUE(levels->isEnabled());
+    levels->click();
+    EXPECT_EQ(levelsAsked_, 1);
+
+    auto* ratio = ywin::FindItemAs<QLineEdit>(dialog, 1493);
+    ASSERT_TRUE(ywin::FindItem(dialog, 1495)->isEnabled());
+    const struct {
+        const char *r2, *r3;
+        const char* refused;  // the message, or null when accepted
+        const char* ratio;    // the field afterwards
+    } cases[] = {{"4700", "4700", nullptr, "0.5"},
+                 {"0", "4700", kR2NotPositive, "0.5"},
+                 {"1000", "-3", kR3NotPositive, "0.5"},
+                 {"1000", "3000", nullptr, "0.75"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.r2) + " / " + k.r3);
+        dialog->CalcRatio();
+        CalcDivRatio* calc = dialog->RatioCalculator();
+        ASSERT_NE(calc, nullptr);
+        calc->R2()->setText(k.r2);
+        calc->R3()->setText(k.r3);
+        const std::size_t prompts = prompt_.Prompts().size();
+        if (k.refused) prompt_.Script(PromptAnswer::Ok);
+        calc->accept();
+        if (k.refused) {
+            ASSERT_EQ(prompt_.Prompts().size(), prompts + 1);
+            EXPECT_EQ(prompt_.Prompts().back().text, k.refused);
+            calc->reject();
+        }
+        ASSERT_TRUE(test::ServeUntil([&] { return dialog->RatioCalculator() == nullptr; }));
+        EXPECT_EQ(ratio->text(), k.ratio);
+    }
+    // The resistors are remembered for the next time.
+    dialog->CalcRatio();
+    EXPECT_EQ(dialog->RatioCalculator()->R2()->text(), "1000.0000");
+    EXPECT_EQ(dialog->RatioCalculator()->R3()->text(), "3000.0000");
+}
+
+}  // namespace
+}  // namespace sonbex::measurement
