@@ -1,12 +1,11 @@
 #include "Sonbex/Views/ui/GraphWindows.h"
 
 #include "Platform/IPrompt.h"
+#include "Sonbex/Curves/CurveResults.h"
 #include "Sonbex/Curves/MultColorTable.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
-#include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
-#include "Sonbex/Curves/CurveResults.h"
-#include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 #include "Sonbex/PostProcessing/ui/CalcTSDialog.h"
+#include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Views/GraphCommands.h"
 #include "Sonbex/Views/ImpulseFromCurve.h"
@@ -21,8 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <QTimer>
+#include <cstring>
 
 namespace sonbex::views {
 
@@ -429,6 +428,8 @@ void ImpedanceGraph::OpenAppearance() {
         model_.options.phaseColour = items.at(1).color;
         model_.options.nyquistCursorColour = items.at(2).color;
     });
+}
+
 void ImpedanceGraph::StartThieleSmall() {
     if (doc_.impedance.frequency.Size() == 0 || !services_.prompt) return;
     postprocessing::CalcTSServices s;
