@@ -9,6 +9,8 @@
 #include "Platform/NumberText.h"
 #include "Platform/RecordingPrompt.h"
 #include "Sonbex/Curves/CurveDocument.h"
+#include "Sonbex/Curves/ImportRouting.h"
+#include "Sonbex/Curves/YImportCurve.h"
 #include "Sonbex/PostProcessing/CurveCalc.h"
 #include "Sonbex/PostProcessing/PirTools.h"
 #include "Sonbex/PostProcessing/TailCorrection.h"
@@ -49,9 +51,25 @@ std::string Trimmed(const std::string& text) {
 
 // The one place where the calculators read their input files. Native files
 // are read here; a file of another format fails with the reason.
+// A native file as it is; any other file through the importer, as the
+// document of what it holds (a frequency response before an impedance
+// curve before an impulse response).
+std::unique_ptr<CurveDocument> ImportInputFile(const fs::path& path) {
+    FixedImportHost host;
+    YImportCurve result;
+    if (!result.Import(path, &host))
+        throw VerbFailure(path.string() + ": " + Trimmed(NoImportFilterMessage(result.binary)));
+    CurveDocumentSink sink(false);
+    if (!RouteImport(result, path, sink))
+        throw VerbFailure(path.string() + ": the imported data could not be used");
+    for (auto* doc : {&sink.frequency, &sink.impedance, &sink.impulse})
+        if (*doc) return std::move(*doc);
+    throw VerbFailure(path.string() + ": holds no curve a calculation can use");
+}
+
 std::unique_ptr<CurveDocument> ReadInputFile(const fs::path& path) {
     const auto type = CurveFileTypeOf(path);
-    if (!type) throw VerbFailure(path.string() + ": not a native curve file (.SXF, .SXZ, .SXP)");
+    if (!type) return ImportInputFile(path);
     auto doc = std::make_unique<CurveDocument>(*type);
     platform::RecordingPrompt prompt;
     if (!doc->Load(fs::absolute(path), false, prompt)) {
@@ -92,7 +110,7 @@ Sources ReadSources(const std::vector<std::string>& inputs, bool minimumPhase) {
         const InputRef ref = ParseInput(text);
         auto doc = ReadInputFile(ref.path);
         if (doc->Type() != CurveFileType::Sxf)
-            throw VerbFailure(ref.path.string() + ": not a frequency curve file (.SXF)");
+            throw VerbFailure(ref.path.string() + ": not a frequency curve file (.SXF) or response table");
         if (ref.set > static_cast<int>(doc->frequency.Size()))
             throw VerbFailure(text + ": the file holds " + std::to_string(doc->frequency.Size()) + " set(s)");
         for (std::size_t i = 0; i < doc->frequency.Size(); ++i)
@@ -210,7 +228,8 @@ MergeEntry ParseMergeSource(const std::string& text) {
 void SetupCalcVerb(CLI::App& verb) {
     verb.require_subcommand(1);
     verb.footer(
-        "Inputs are frequency curve files (.SXF): FILE takes every set of the file, FILE:N its set N.\n"
+        "Inputs are frequency curve files (.SXF, or any table the import verb reads, such as .FRD):\n"
+        "FILE takes every set of the file, FILE:N its set N.\n"
         "Results are written as one-set .SXF files (-o); a line about the result goes to stdout.");
 
     const struct {

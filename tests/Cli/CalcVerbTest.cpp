@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -66,6 +67,31 @@ TEST(CalcVerb, TwoCurveArithmeticTable) {
             EXPECT_NEAR(rows[i][2], c.samePhase ? input[i][2] : 0.0, 1e-6) << c.verb;
         }
     }
+}
+
+// Tables other programs write are read through the importer: the sum of
+// an FRD file with itself is 6.02 dB up with the same phase.
+TEST(CalcVerb, ImportedTablesAreCalculatedLikeNativeFiles) {
+    const fs::path dir = TempDir();
+    const fs::path frd = dir / "tweeter.frd";
+    std::ofstream(frd) << "* tweeter\n1000 85 0\n2000 86 -10\n4000 87 -20\n8000 84 -35\n";
+    const fs::path out = dir / "sum.sxf";
+    const CliRun run = RunCli("calc add " + frd.string() + " " + frd.string() + " -o " + out.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto rows = Table(out);
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        if (row[0] < 1000 || row[0] > 8000) continue;
+        const double level = row[0] <= 2000   ? 85 + std::log2(row[0] / 1000)
+                             : row[0] <= 4000 ? 86 + std::log2(row[0] / 2000)
+                                              : 87 - 3 * std::log2(row[0] / 4000);
+        EXPECT_NEAR(row[1], level + 6.0206, 0.05) << row[0];
+    }
+    const fs::path junk = dir / "junk.txt";
+    std::ofstream(junk) << "no numbers here\n";
+    const CliRun bad = RunCli("calc add " + junk.string() + " " + frd.string() + " -o " + out.string());
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_NE(bad.out.find("junk.txt: Found no matching import filter"), std::string::npos) << bad.out;
 }
 
 TEST(CalcVerb, WrongInputsFailWithTheReason) {
