@@ -354,18 +354,18 @@ void MeasGraphModel::Draw(ywin::YGraphics& g, const ywin::YRect& area, unsigned)
     // Only the samples of the visible time range are visited.
     const int first = std::clamp(static_cast<int>(std::floor(ta.lo * fs)) - 1, 0, std::max(n - 1, 0));
     const int last = std::clamp(static_cast<int>(std::ceil(ta.hi * fs)) + 1, 0, std::max(n - 1, 0));
-    std::vector<double> xs, ys;
-    if (n > 0) {
-        xs.resize(last - first + 1);
-        ys.resize(last - first + 1);
-        const double k = l.plot.Width() / (ta.hi - ta.lo);
-        for (int i = first; i <= last; ++i) {
-            xs[i - first] = (i / fs - ta.lo) * k;
-            ys[i - first] = l.values.ToPixelExact(viewVec_.Data()[i]);
-        }
-    }
     DecimatedLine line;
-    line.Build(xs.data(), ys.data(), xs.size(), l.plot.Width(), l.plot.left, l.plot.top);
+    if (n > 0) {
+        const double k = l.plot.Width() / (ta.hi - ta.lo);
+        const double* v = viewVec_.Data();
+        const ValueAxis& values = l.values;
+        line.BuildWith(
+            [&](std::size_t j) {
+                const int i = first + static_cast<int>(j);
+                return std::pair<double, double>((i / fs - ta.lo) * k, values.ToPixelExact(v[i]));
+            },
+            static_cast<std::size_t>(last - first + 1), l.plot.Width(), l.plot.left, l.plot.top);
+    }
     g.SetClip(l.plot);
     g.SetPen(options.curveColour, 0);
     g.Canvas().Polyline(line.Points());

@@ -113,44 +113,7 @@ void DrawValueAxis(ywin::YGraphics& g, const ywin::YRect& plot, const ValueAxis&
 }
 
 void DecimatedLine::Build(const double* x, const double* y, std::size_t n, int width, int left, int top) {
-    points_.clear();
-    bool open = false;
-    int col = 0, first = 0, last = 0, lo = 0, hi = 0;
-    std::size_t loAt = 0, hiAt = 0;
-    const auto push = [&](int r) {
-        const YPoint p{left + col, top + r};
-        if (points_.empty() || !(points_.back() == p)) points_.push_back(p);
-    };
-    const auto flush = [&] {
-        if (!open) return;
-        push(first);
-        push(loAt <= hiAt ? lo : hi);
-        push(loAt <= hiAt ? hi : lo);
-        push(last);
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const double xe = x[i], ye = y[i];
-        if (!std::isfinite(xe) || !std::isfinite(ye)) continue;
-        // Outside the plot only the neighbours of the inside points are kept,
-        // so the line runs to the edge (the canvas clips it).
-        const bool before = xe<-1.0, after = xe> width + 1.0;
-        if (before && !(i + 1 < n && x[i + 1] >= -1.0)) continue;
-        if (after && !(i > 0 && x[i - 1] <= width + 1.0)) continue;
-        const int c = RoundHalfAway(std::clamp(xe, -1e6, 1e6));
-        const int r = RoundHalfAway(std::clamp(ye, -1e6, 1e6));
-        if (!open || c != col) {
-            flush();
-            open = true;
-            col = c;
-            first = last = lo = hi = r;
-            loAt = hiAt = i;
-            continue;
-        }
-        last = r;
-        if (r < lo) lo = r, loAt = i;
-        if (r > hi) hi = r, hiAt = i;
-    }
-    flush();
+    BuildWith([x, y](std::size_t i) { return std::pair<double, double>(x[i], y[i]); }, n, width, left, top);
 }
 
 }  // namespace sonbex::views

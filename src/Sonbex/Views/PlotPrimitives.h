@@ -6,10 +6,14 @@
 // the length of the data.
 // Threads: plain values, used by one thread at a time.
 
+#include "Sonbex/Views/YFreqGraph.h"
 #include "YLib/YDoubleVec.h"
 #include "YWin/ICanvas.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sonbex::ywin {
@@ -84,10 +88,56 @@ public:
     // Adds the curve (x[i], y[i]) clipped to columns 0..width; the result is
     // in device coordinates offset by (left, top).
     void Build(const double* x, const double* y, std::size_t n, int width, int left, int top);
+    // The same for points computed as they are visited: at(i) gives
+    // {x, y} of point i (a long response is drawn without copying it).
+    template <class At>
+    void BuildWith(At at, std::size_t n, int width, int left, int top);
     const std::vector<ywin::YPoint>& Points() const { return points_; }
 
 private:
     std::vector<ywin::YPoint> points_;
 };
+
+template <class At>
+void DecimatedLine::BuildWith(At at, std::size_t n, int width, int left, int top) {
+    points_.clear();
+    bool open = false;
+    int col = 0, first = 0, last = 0, lo = 0, hi = 0;
+    std::size_t loAt = 0, hiAt = 0;
+    const auto push = [&](int r) {
+        const ywin::YPoint p{left + col, top + r};
+        if (points_.empty() || !(points_.back() == p)) points_.push_back(p);
+    };
+    const auto flush = [&] {
+        if (!open) return;
+        push(first);
+        push(loAt <= hiAt ? lo : hi);
+        push(loAt <= hiAt ? hi : lo);
+        push(last);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [xe, ye] = at(i);
+        if (!std::isfinite(xe) || !std::isfinite(ye)) continue;
+        // Outside the plot only the neighbours of the inside points are kept,
+        // so the line runs to the edge (the canvas clips it).
+        const bool before = xe<-1.0, after = xe> width + 1.0;
+        if (before && !(i + 1 < n && at(i + 1).first >= -1.0)) continue;
+        if (after && !(i > 0 && at(i - 1).first <= width + 1.0)) continue;
+        const int c = RoundHalfAway(std::clamp(xe, -1e6, 1e6));
+        const int r = RoundHalfAway(std::clamp(ye, -1e6, 1e6));
+        if (!open || c != col) {
+            flush();
+            open = true;
+            col = c;
+            first = last = lo = hi = r;
+            loAt = hiAt = i;
+            continue;
+        }
+        last = r;
+        if (r < lo) lo = r, loAt = i;
+        if (r > hi) hi = r, hiAt = i;
+    }
+    flush();
+}
 
 }  // namespace sonbex::views

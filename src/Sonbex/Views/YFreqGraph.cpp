@@ -19,14 +19,6 @@ double SafeLog(double f) {
     return std::log(f);
 }
 
-int RoundHalfAway(double v) {
-    if (std::isnan(v)) return 0;
-    const double r = std::round(v);  // std::round is half away from zero
-    if (r >= INT_MAX) return INT_MAX;
-    if (r <= INT_MIN) return INT_MIN;
-    return static_cast<int>(r);
-}
-
 double LogMapping::ToXExact(double f) const { return c * (SafeLog(f) - SafeLog(a)) - b; }
 int LogMapping::ToX(double f) const {
     return RoundHalfAway(c * (SafeLog(f) - SafeLog(a))) - RoundHalfAway(b);

@@ -12,6 +12,7 @@
 
 #include "YWin/ICanvas.h"
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,14 @@ struct LogMapping {
 // ln(f), with f <= 0, NaN or values below 1e-38 taken as ln(1e-38).
 double SafeLog(double f);
 // Half away from zero, clamped to the int range.
-int RoundHalfAway(double v);
+// Inline and without a library call: the plots round every sample they draw.
+inline int RoundHalfAway(double v) {
+    if (!(v > -2147483648.0)) return v != v ? 0 : INT_MIN;  // NaN, and below the range
+    if (v >= 2147483647.0) return INT_MAX;
+    const int t = static_cast<int>(v);  // toward zero, exact in this range
+    const double f = v - t;
+    return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+}
 
 // "%.2lf" below 0.1 Hz, "%.1lf" below 1 Hz, "%.0lf" below 1 kHz, "%.0lfK"
 // below 1 MHz, "%.0lfM" above.
