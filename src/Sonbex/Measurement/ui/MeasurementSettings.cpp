@@ -175,6 +175,16 @@ void HardwarePage::Probe() {
 
 void HardwarePage::OnActivate() { Activated(); }
 
+void HardwarePage::OnCancel() {
+    // The jig's resistors and the level calibration (offsets 56 to 111) are
+    // written by the calibrations run from this page, together with their
+    // files: cancelling the sheet must not part the record from those files.
+    constexpr std::size_t kCalibrated = off::kCcResistor, kCalibratedEnd = off::kGainA;
+    const MeasConfig now = Config();
+    MeasSettingsPage::OnCancel();
+    Config().CopyRange(now, kCalibrated, kCalibratedEnd - kCalibrated);
+}
+
 void HardwarePage::Advanced() {
     advanced_ = context_.settings.Config();
     auto* dialog = new AdvancedHardwareDialog(advanced_, this);

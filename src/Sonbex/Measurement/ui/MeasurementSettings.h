@@ -114,6 +114,8 @@ public:
     HardwarePage(MeasSettingsContext& context, QWidget* parent = nullptr);
     void OnActivate() override;
     bool OnApply() override;
+    // Puts the page's block back, less what a calibration stored meanwhile.
+    void OnCancel() override;
     // Lists the formats the selected devices accept.
     void Probe();
     void Advanced();

@@ -148,8 +148,15 @@ TEST_F(SettingsSheet, CancelPutsEveryPageBlockBack) {
     settings_.Edit().SetI32(off::kBufferFrames, 123);
     settings_.Edit().SetF64(off::kMicSensitivity, 0.5);
     settings_.Edit().SetU16(off::kAverages, 99);
+    // What a calibration stores from the hardware page (with its files) stays.
+    settings_.Edit().SetF64(off::kLevelVoltRef, 1.5);
+    settings_.Edit().SetF64(off::kCcResistor, 47.0);
     sheet->reject();
-    EXPECT_EQ(settings_.Config(), before) << "hardware, generator, analyzer and microphone blocks restored";
+    EXPECT_EQ(settings_.Config().F64(off::kLevelVoltRef), 1.5);
+    EXPECT_EQ(settings_.Config().F64(off::kCcResistor), 47.0);
+    MeasConfig restored = settings_.Config();
+    restored.CopyRange(before, off::kCcResistor, off::kGainA - off::kCcResistor);
+    EXPECT_EQ(restored, before) << "hardware, generator, analyzer and microphone blocks restored";
     EXPECT_EQ(settings_.Config().Output(2), eq);
 }
 
