@@ -63,6 +63,16 @@ void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt:
     QCoreApplication::sendEvent(w, &e);
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 QAction* FindAction(QMenu& menu, int id) {
     for (QAction* a : menu.findChildren<QAction*>())
         if (a->data().isValid() && a->data().toInt() == id) return a;
@@ -187,7 +197,17 @@ TEST_F(GraphWindowsTest, RubberBandZoomsAndReadoutsGoToTheStatusBar) {
     const ywin::YRect area{0, 0, freq->width(), freq->height()};
     const FreqGraphLayout before = freq->GraphModel().Layout(area);
     const ywin::YRect p = before.plot;
-    Mouse(freq, QEvent::MouseMove, {p.left + p.Width() / 2, p.top + 20});
+    // Readouts never repaint the plot (a repaint, asked for, shows the count works).
+    app_->show();
+    QCoreApplication::processEvents();
+    PaintCounter paints(freq);
+    freq->update();
+    QCoreApplication::processEvents();
+    ASSERT_GT(paints.count, 0) << "the window is painted at all";
+    paints.count = 0;
+    for (int dx : {-40, 0, 40}) Mouse(freq, QEvent::MouseMove, {p.left + p.Width() / 2 + dx, p.top + 20});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 0);
     EXPECT_EQ(app_->StatusBar().PaneText(0).left(3), QStringLiteral("F: "));
     EXPECT_EQ(app_->StatusBar().PaneText(1).left(5), QStringLiteral("Mag: "));
     Mouse(freq, QEvent::MouseButtonPress, {p.left + 100, p.top + 50});
