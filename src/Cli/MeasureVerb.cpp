@@ -14,6 +14,7 @@
 #include "Platform/StderrPrompt.h"
 #include "Sonbex/Curves/CurveDocument.h"
 #include "Sonbex/Curves/CurveResults.h"
+#include "Sonbex/Measurement/CalibrationLinearity.h"
 #include "Sonbex/Measurement/MeasFields.h"
 #include "Sonbex/Measurement/MeasRun.h"
 #include "Sonbex/Measurement/MicrophoneFiles.h"
@@ -376,8 +377,14 @@ void SetupMeasure(CLI::App& verb) {
             if (text == kMassPrompt || text == kBoxPrompt) dut.loaded = true;
         };
 
+        // The card's linearity calibration of this hardware setting, when
+        // the settings ask for it.
+        YCalibrate linearity(postprocessing::CalibrationFolder(platform::Paths()));
+        linearity.Configure(config);
+
         MeasureRequest request;
         request.settings = config;
+        request.calibration = &linearity;
         request.title = o->title;
         request.devices = &devices;
         request.modules = &modules;

@@ -20,6 +20,7 @@ MeasOutcome MeasRun::Run(YAnalyzerBase& analyzer) {
     env.devices = request_.devices;
     env.modules = request_.modules;
     env.levels = request_.levels;
+    env.calibration = request_.calibration;
     env.recordingDir = request_.recordingDir;
     engine_ = std::make_unique<YMeasEngine>(env, *this);
     bool quit = false;

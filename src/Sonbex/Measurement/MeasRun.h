@@ -34,6 +34,7 @@ struct MeasureRequest {
     IWaveBackend* devices = nullptr;
     YWaveformModules* modules = nullptr;
     IMeasLevels* levels = nullptr;        // null: a software output level
+    ICalibration* calibration = nullptr;  // the modules' correction (the card's linearity); null: none
     platform::IPrompt* prompt = nullptr;  // messages and the prompts before passes (required)
     platform::IClock* clock = nullptr;    // the run loop's clock; null: the real one
     std::filesystem::path recordingDir;   // empty: a private folder of the run's own

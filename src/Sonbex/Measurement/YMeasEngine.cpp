@@ -236,7 +236,7 @@ bool YMeasEngine::Start(const MeasConfig& settings, bool processOutput) {
     m.Configure(dual, settings_.Has(kHwPhaseCorrection),
                 settings_.Has(kGenTableSweep) ? settings_.SweepFile() : "", settings_.F64(off::kGainA),
                 settings_.F64(off::kGainB), settings_.UseMicCompensation() ? settings_.MicSensitivity() : 0.0,
-                nullptr);
+                env_.calibration);
     stimulus_ = m.Find(settings_.ModuleId());
     if (!stimulus_) {
         Fail(kNoStimulusModule);

@@ -32,6 +32,7 @@
 
 class IWaveBackend;
 class YWaveformModules;
+class ICalibration;
 
 namespace sonbex::platform {
 class IPrompt;
@@ -115,8 +116,9 @@ struct MeasEnvironment {
     platform::MessageLoop* loop = nullptr;
     IWaveBackend* devices = nullptr;
     YWaveformModules* modules = nullptr;
-    IMeasLevels* levels = nullptr;       // null: a software output level
-    std::filesystem::path recordingDir;  // empty: a private folder of the engine's own
+    IMeasLevels* levels = nullptr;        // null: a software output level
+    ICalibration* calibration = nullptr;  // handed to the stimulus modules; null: no correction
+    std::filesystem::path recordingDir;   // empty: a private folder of the engine's own
 };
 
 class YMeasEngine {

@@ -5,6 +5,8 @@
 #include "Sonbex/Measurement/ImpedanceSettings.h"
 #include "Sonbex/PostProcessing/PirTools.h"
 #include "Sonbex/PostProcessing/YImpedanceCalc.h"
+#include "Waveform/ICalibration.h"
+#include "YLib/YComplexVec.h"
 #include "YLib/YSmooth.h"
 #include "YWave/Sim/YSimDevices.h"
 
@@ -375,6 +377,48 @@ TEST(MeasEngine, ImpedanceCurvesTakeTheJigsCalibrationAndTheirSmoothing) {
     YDoubleVec m = set.magnitude;
     ASSERT_TRUE(YSmooth().Smooth(set.frequency, m, 1, YSmooth::kAverage, true));
     for (int i = 0; i < m.Size(); ++i) EXPECT_NEAR(z2->set.magnitude[i], m[i], 1e-9) << set.frequency[i];
+}
+
+// A correction source that halves every bin's level: what a card that reads
+// 6 dB hot looks like to its linearity calibration.
+struct FlatCorrection : ICalibration {
+    bool CompensationSpectrum(int order, int, YComplexVec& out) override {
+        ++asked;
+        if (!out.Resize(1 << order)) return false;
+        for (int i = 0; i < out.Size(); ++i) out[i] = YComplex(2.0, 0.0);
+        return true;
+    }
+    int asked = 0;
+};
+
+// The run hands its correction source to the stimulus modules, which divide
+// their responses by it.
+TEST(MeasEngine, TheRunsCorrectionReachesTheStimulusModules) {
+    for (const int id : {2001, 1003}) {
+        SCOPED_TRACE(id);
+        const auto run = [id](ICalibration* calibration) {
+            MeasBench b;
+            b.Module(id);
+            b.settings.Set(kAnaWarmUp, true);
+            MeasureRequest r = b.Request();
+            r.calibration = calibration;
+            shell::CollectingResultSink sink;
+            YStdAnalyzer analyzer(sink, shell::kOpenFrequencyWindow);
+            MeasRun measure(std::move(r));
+            EXPECT_EQ(measure.Run(analyzer), MeasOutcome::Done);
+            const auto e = sink.Entries();
+            const auto* fr =
+                e.empty() ? nullptr : dynamic_cast<const curves::FrequencyResult*>(e[0].delivery.data.get());
+            return fr ? fr->magnitude : YDoubleVec();
+        };
+        FlatCorrection correction;
+        const YDoubleVec plain = run(nullptr), corrected = run(&correction);
+        EXPECT_GT(correction.asked, 0);
+        ASSERT_EQ(plain.Size(), corrected.Size());
+        ASSERT_GT(plain.Size(), 0);
+        const int mid = plain.Size() / 2;
+        EXPECT_NEAR(corrected[mid] - plain[mid], -20 * std::log10(2.0), 0.01);
+    }
 }
 
 // With the settings' harmonics bit a log sweep measurement delivers the

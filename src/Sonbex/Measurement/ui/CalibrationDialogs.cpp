@@ -216,6 +216,12 @@ CalibrationTools::CalibrationTools(MeasurementSubsystem& measurement, platform::
     std::vector<IWaveform*> all;
     measurement_.Modules().List(all, -1, false);
     for (IWaveform* m : all) m->SetShared(&linearity_);
+    // Every measurement hands its modules the linearity correction of its
+    // own hardware setting (none when the record does not ask for it).
+    measurement_.SetCalibrationSource([this](const MeasConfig& c) -> ICalibration* {
+        linearity_.Configure(c);
+        return &linearity_;
+    });
     shell::SonbexApp& app = measurement_.App();
     // The sheet's hooks exist once the settings are loaded; the correction
     // in force follows the loaded record from then on.
@@ -244,6 +250,7 @@ CalibrationTools::~CalibrationTools() {
     std::vector<IWaveform*> all;
     measurement_.Modules().List(all, -1, false);
     for (IWaveform* m : all) m->SetShared(nullptr);
+    measurement_.SetCalibrationSource(nullptr);
     if (measurement_.HasHooks()) {
         MeasSettingsHooks& hooks = measurement_.Hooks();
         hooks.calibrateImpedance = nullptr;

@@ -95,6 +95,7 @@ void MeasurementSubsystem::StartMeasurement(const std::string& title) {
                                                   postprocessing::CalibrationFolder(paths));
         return calc.CalibrationExists(false);
     };
+    services.calibration = calibration_;
     services.processing = [this, paths](const MeasConfig& s) {
         AnalyzerProcessing p = AnalyzerProcessingFromStore(app_.Store());
         p.calibrationDir = postprocessing::CalibrationFolder(paths);

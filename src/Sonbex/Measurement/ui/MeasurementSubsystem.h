@@ -78,6 +78,11 @@ public:
     // the run scales its output itself.
     void SetMixer(YMixer* mixer);
     YMixer* Mixer() const { return mixer_; }
+    // The stimulus modules' correction for a run with the given settings (the
+    // card's linearity calibration, set up by the calibrations); null: none.
+    void SetCalibrationSource(std::function<ICalibration*(const MeasConfig&)> source) {
+        calibration_ = std::move(source);
+    }
     shell::SonbexApp& App() { return app_; }
     // The settings sheet's hooks exist once the settings are loaded (the
     // frame's start-up step SettingsLoaded).
@@ -128,6 +133,7 @@ private:
     std::function<void(MeasurementSettings&)> runSheet_;
     YMixer* mixer_ = nullptr;
     std::unique_ptr<MixerLevels> mixerLevels_;
+    std::function<ICalibration*(const MeasConfig&)> calibration_;
     std::unique_ptr<YMeasurement> window_;
 };
 

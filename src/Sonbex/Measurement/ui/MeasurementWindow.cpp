@@ -164,6 +164,7 @@ bool YMeasurement::Go() {
     r.devices = services_.devices;
     r.modules = services_.modules;
     r.levels = services_.levels;
+    r.calibration = services_.calibration ? services_.calibration(settings) : nullptr;
     r.prompt = &app.Prompt();
     r.cyclic = small_ && (flags & shell::kCyclicMeasurement) && settings.MeasurementType() == kTypeFrequency;
     QPointer<YMeasurement> self(this);

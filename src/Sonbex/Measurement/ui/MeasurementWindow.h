@@ -57,6 +57,8 @@ struct YMeasurementServices {
     // What the analysis applies beyond the stimulus's analysis, taken with
     // the run's settings; null: nothing.
     std::function<AnalyzerProcessing(const MeasConfig&)> processing;
+    // The stimulus modules' correction for the run's settings; null: none.
+    std::function<ICalibration*(const MeasConfig&)> calibration;
 };
 
 class YMeasurement : public QDialog, public shell::IBackgroundWork {
