@@ -266,7 +266,7 @@ bool MeasGraphModel::Command(int id) {
             hooks.computeFft(Record());
             return true;
         case kComputeCsd:
-            hooks.computeCsd(Record());
+            if (hooks.computeCsd(Record())) Changed();
             return true;
         case kShowTimeMarkers:
             options.showMarkers = !options.showMarkers;

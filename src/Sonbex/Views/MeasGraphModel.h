@@ -43,8 +43,9 @@ bool IsLevelView(ImpulseView v);
 struct MeasGraphHooks {
     // "Compute FFT": the frequency response of the marked window.
     std::function<void(const curves::ImpulseRecord&)> computeFft;
-    // "Compute CSD (Waterfall)".
-    std::function<void(const curves::ImpulseRecord&)> computeCsd;
+    // "Compute CSD (Waterfall)": its dialog keeps the window and offset it
+    // used in the record's settings; true when they changed.
+    std::function<bool(curves::ImpulseRecord&)> computeCsd;
     // "Adaptive Filter on PIR" and "Extend/Shrink PIR": change the samples in
     // place (the record's rate in its settings); false when nothing changed.
     std::function<bool(curves::ImpulseRecord&)> adaptiveFilter;

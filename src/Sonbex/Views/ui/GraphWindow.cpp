@@ -337,9 +337,10 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
                 dialog->show();
         };
     if (!setup.impulseHooks.computeCsd)
-        setup.impulseHooks.computeCsd = [&app](const curves::ImpulseRecord& pir) {
-            curves::ImpulseRecord copy = pir;
-            RunCsdDialog(app, copy);
+        setup.impulseHooks.computeCsd = [&app](curves::ImpulseRecord& pir) {
+            const curves::SettingsBlock before = pir.header.settings;
+            RunCsdDialog(app, pir);
+            return !(pir.header.settings == before);
         };
     // "Adaptive Filter on PIR" and "Extend/Shrink PIR": their dialogs, then
     // the samples change in place (the window keeps the undo).
