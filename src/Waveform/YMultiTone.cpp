@@ -4,6 +4,7 @@
 #include "YLib/YFft.h"
 #include "YLib/YFft32.h"
 #include "YLib/YFreqVec.h"
+#include "YLib/YMath.h"
 #include "YLib/YRandom.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kRolePoints = 6, kRoleRandom = 15;
 constexpr int kMaxAnalysisOrder = 26;
-// Reference bins this far below its peak (amplitude) are not divided by.
+// Reference bins this far below its peak (power, 60 dB) carry no tone.
 constexpr double kReferenceFloor = 1e-6;
 
 // The smallest order of at least 9 that holds n samples (8 up to 256).
@@ -134,55 +135,88 @@ bool YMultiTone::Analyze(RecordedChannels recording, ResponseList& responses, in
                          std::uint32_t flags) {
     ClearResponses(responses);
     if (!valid_ || samples_.Empty()) return false;
-    const int w = int(std::llround(axis_.timeWindow * sampleRate_));
+    // One whole period of the recording against one of the stimulus: every
+    // tone lies on a bin of the period's transform, and the device's steady
+    // response to a tone is the ratio of the two spectra there, whatever the
+    // delay. (A window shorter than the period smears the tones into the
+    // bins between them, where such a ratio is exact only for a flat gain.)
+    const int N = samples_.Size();
     YDoubleVec a, b;
-    if (!ExtractPeriods(a, b, recording, samples_.Size(), count, (flags & kAnalyzeSkipFirst) != 0))
-        return false;
+    if (!ExtractPeriods(a, b, recording, N, count, (flags & kAnalyzeSkipFirst) != 0)) return false;
     if (!stereo_ && !b.CopyFrom(samples_)) return false;
-    const int k = OrderFor(2LL * std::max(a.Size(), b.Size()));
-    if (k > kMaxAnalysisOrder) return false;
-    YDoubleVec x(1 << k), y(1 << k);
-    if (x.Size() != (1 << k) || y.Size() != (1 << k)) return false;
-    FillTone(x, a, 0, a.Size());
-    FillTone(y, b, 0, b.Size());
+    if (a.Size() != N || b.Size() != N) return false;
     const YFft fft;
-    fft.ApplyWindowReal(x, w, axis_.windowType, false, 0);
-    fft.ApplyWindowReal(y, w, axis_.windowType, false, 0);
     YComplexVec X, Y;
-    if (!fft.TransformReal(x, X) || !fft.TransformReal(y, Y)) return false;
+    if (!fft.TransformReal(a, X) || !fft.TransformReal(b, Y)) return false;
 
-    // The reference, normalised at the geometric middle of the generated
-    // range, divides the measured spectrum bin by bin within that range (an
-    // interpolated reference would not follow the ripple that the tones'
-    // phases give both spectra alike); outside it the measured spectrum
-    // stands.
-    const int N = Y.Size();
-    const long long centre = std::llround(std::sqrt(startFrequency_ * stopFrequency_) / sampleRate_ * N);
-    const long long half = std::max(1, N / 512);
-    const int first = int(std::clamp<long long>(centre - half, 0, N / 2 - 1));
-    const int last = int(std::clamp<long long>(centre + half, 0, N / 2 - 1));
-    const double level = Abs(Y.Mean(first, last));
-    if (!(level > 0.0) || !std::isfinite(level)) return false;
-    Y /= level;
+    // The tone bins: where the reference carries the tones' energy.
     double peak = 0.0;
-    for (int b = 0; b < N / 2; ++b) peak = std::max(peak, Norm(Y.Data()[b]));
-    const double floor = peak * kReferenceFloor * kReferenceFloor;
-    const double binHz = sampleRate_ / N;
-    for (int b = 0; b <= N / 2; ++b) {
-        const double f = b * binHz;
-        if (f < startFrequency_ || f > stopFrequency_) continue;
-        const YComplex y = Y.Data()[b];
-        X.Data()[b] = X.Data()[b] * YComplex{y.re, -y.im} / (Norm(y) + floor);
+    for (int k = 1; k < N / 2; ++k) peak = std::max(peak, Norm(Y.Data()[k]));
+    if (!(peak > 0.0) || !std::isfinite(peak)) return false;
+    std::vector<int> bins;
+    for (int k = 1; k < N / 2; ++k)
+        if (Norm(Y.Data()[k]) > peak * kReferenceFloor) bins.push_back(k);
+    if (bins.empty()) return false;
+
+    // The bulk delay D (samples): the peak of the circular cross-correlation
+    // over the tones. The phase left after it is slow, so it can be followed
+    // from tone to tone and interpolated between tones.
+    YComplexVec cross(N);
+    if (cross.Size() != N) return false;
+    for (int k : bins) {
+        const YComplex c = X.Data()[k] * YComplex{Y.Data()[k].re, -Y.Data()[k].im};
+        cross.Data()[k] = c;
+        cross.Data()[N - k] = YComplex{c.re, -c.im};
+    }
+    if (!fft.Transform(cross, true)) return false;
+    int delay = 0;
+    for (int n = 1; n < N; ++n)
+        if (cross.Data()[n].re > cross.Data()[delay].re) delay = n;
+    const double D = delay > N / 2 ? delay - N : delay;
+
+    const double twoPi = 2.0 * std::numbers::pi, binHz = sampleRate_ / N;
+    std::vector<double> f(bins.size()), level(bins.size()), rest(bins.size());
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        const int k = bins[i];
+        const YComplex y = Y.Data()[k];
+        const YComplex h = X.Data()[k] * YComplex{y.re, -y.im} / Norm(y);
+        f[i] = k * binHz;
+        level[i] = std::log(std::max(Abs(h), 1e-300));
+        double r = Arg(h) + twoPi * k * D / N;
+        if (i > 0) r -= twoPi * std::round((r - rest[i - 1]) / twoPi);
+        rest[i] = r;
     }
 
+    YFreqVec axis;
+    if (!AnalysisAxis(axis_.start, axis_.stop, axis_.points, axis_.linear, axis)) return false;
     responses.resize(3);
     responses[0].tag = ResponseEntry::kFrequency;
     responses[1].tag = ResponseEntry::kMagnitude;
     responses[2].tag = ResponseEntry::kPhase;
-    if (!ResponseOnAxis(X, responses[0].data, responses[1].data, responses[2].data, axis_.start, axis_.stop,
-                        axis_.points, axis_.linear, false)) {
+    YDoubleVec& mag = responses[1].data;
+    YDoubleVec& phase = responses[2].data;
+    if (!responses[0].data.CopyFrom(axis) || !mag.Resize(axis.Size(), false) ||
+        !phase.Resize(axis.Size(), false)) {
         ClearResponses(responses);
         return false;
+    }
+    // Between two tones: level and slow phase straight in log frequency;
+    // outside the tones the nearest one holds.
+    for (int i = 0; i < axis.Size(); ++i) {
+        const double fi = axis.Data()[i];
+        const auto above = std::lower_bound(f.begin(), f.end(), fi);
+        double l, r;
+        if (above == f.begin() || above == f.end()) {
+            const std::size_t j = above == f.begin() ? 0 : f.size() - 1;
+            l = level[j];
+            r = rest[j];
+        } else {
+            const std::size_t j = std::size_t(above - f.begin());
+            l = InterpolateLog(fi, f[j - 1], level[j - 1], f[j], level[j]);
+            r = InterpolateLog(fi, f[j - 1], rest[j - 1], f[j], rest[j]);
+        }
+        mag.Data()[i] = std::exp(l);
+        phase.Data()[i] = WrapPhase(r - twoPi * fi * D / sampleRate_);
     }
     return true;
 }

@@ -2,12 +2,14 @@
 // "Multi-Tone" (id 1005, category 1000): all tones of a logarithmic series at
 // once, one period of a power-of-two transform (each tone on its own bin, in
 // cosine phase or at a random phase from the system's seeded generator),
-// scaled to full scale. The analysis windows the recorded period and the
-// reference (the second channel in two-channel work, else the generated
-// period), divides the two bin by bin within the generated range (the
-// reference normalised at the range's geometric middle; outside the range
-// the measured spectrum stands) and reads the result on the analysis axis:
-// tags 100 (Hz), 101 (linear magnitude), 102 (phase, radians).
+// scaled to full scale. The analysis transforms one whole recorded period
+// and the reference (the second channel in two-channel work, else the
+// generated period), so that every tone lies on its bin: the response at a
+// tone is the ratio of the two spectra there. Between tones level and phase
+// are interpolated in log frequency, the phase after taking off the bulk
+// delay (the cross-correlation's peak); outside the tones the nearest holds.
+// Tags 100 (Hz), 101 (linear magnitude), 102 (phase, radians) on the
+// analysis axis.
 //
 // The period is rebuilt whenever the sample rate or a parameter it depends
 // on changes (the generation range, points and phase switch, and the lower
@@ -16,7 +18,9 @@
 // Parameters: "Start frequency", "Stop frequency", "Points per octave",
 // "Random phase". Analysis parameters: "Time window", "Window type", "FFT
 // size", "Start frequency", "Stop frequency", "Points per octave", "Linear
-// scale" (an axis of its own). The user may switch the sync pulse.
+// scale" (an axis of its own; the window records are kept in the stored
+// layout but a whole period needs no window). The user may switch the sync
+// pulse.
 //
 // Threading: as IWaveform.
 

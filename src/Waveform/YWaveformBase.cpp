@@ -237,10 +237,7 @@ YComplex YWaveformBase::SpectrumAt(std::span<const YComplex> spectrum, double f,
     return s[bin];
 }
 
-bool YWaveformBase::ResponseOnAxis(std::span<const YComplex> spectrum, YDoubleVec& axis,
-                                   YDoubleVec& magnitude, YDoubleVec& phase, double f1, double f2, int n,
-                                   bool linear, bool interpolate) const {
-    YFreqVec freqs;
+bool YWaveformBase::AnalysisAxis(double f1, double f2, int n, bool linear, YFreqVec& freqs) const {
     bool ok;
     if (!fileName_.empty()) {
         YFileSweepTableLoader files;
@@ -248,7 +245,15 @@ bool YWaveformBase::ResponseOnAxis(std::span<const YComplex> spectrum, YDoubleVe
     } else {
         ok = freqs.Create(f1, f2, n, linear, false);
     }
-    if (!ok || freqs.Empty() || !magnitude.Resize(freqs.Size(), false) || !phase.Resize(freqs.Size(), false))
+    return ok && !freqs.Empty();
+}
+
+bool YWaveformBase::ResponseOnAxis(std::span<const YComplex> spectrum, YDoubleVec& axis,
+                                   YDoubleVec& magnitude, YDoubleVec& phase, double f1, double f2, int n,
+                                   bool linear, bool interpolate) const {
+    YFreqVec freqs;
+    if (!AnalysisAxis(f1, f2, n, linear, freqs) || !magnitude.Resize(freqs.Size(), false) ||
+        !phase.Resize(freqs.Size(), false))
         return false;
     for (int i = 0; i < freqs.Size(); ++i) {
         const YComplex z = SpectrumAt(spectrum, freqs.Data()[i], interpolate);

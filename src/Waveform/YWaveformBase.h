@@ -139,6 +139,8 @@ protected:
     // Fills the axis (from the sweep table named by the file name when one is
     // set, else f1..f2 with n points per octave or n linear points) and the
     // magnitude and phase (radians) at every axis frequency.
+    // The analysis axis alone, as ResponseOnAxis makes it.
+    bool AnalysisAxis(double f1, double f2, int n, bool linear, YFreqVec& freqs) const;
     bool ResponseOnAxis(std::span<const YComplex> spectrum, YDoubleVec& axis, YDoubleVec& magnitude,
                         YDoubleVec& phase, double f1, double f2, int n, bool linear, bool interpolate) const;
     // Bins j < M (M = N/2 with half, else N) keep their magnitude and get the

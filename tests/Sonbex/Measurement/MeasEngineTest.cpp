@@ -454,7 +454,7 @@ TEST(MeasEngine, TheSweepsHarmonicsComeWithTheResponseWhenTheSettingsAsk) {
 TEST(MeasEngine, EveryStimulusModuleGivesTheSameResponseAndPolarity) {
     // Normal start: every module keeps the delay of the distance and the card.
     const double tau = 48000 / 343.0;  // the card's latency is in both channels
-    const int modules[] = {2001, 2002, 2006, 2003, 2004, 1003, 1001, 1002};
+    const int modules[] = {2001, 2002, 2006, 2003, 2004, 1003, 1001, 1002, 1005};
     for (const int id : modules) {
         SCOPED_TRACE(id);
         MeasBench b;
