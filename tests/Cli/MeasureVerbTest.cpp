@@ -77,6 +77,13 @@ TEST(MeasureVerb, WrongOutputOrOptionSaysWhy) {
     const CliRun dut = RunCli("measure --dut horn -o " + (dir / "a.sxf").string());
     EXPECT_EQ(dut.status, 1);
     EXPECT_NE(dut.out.find("closed-box"), std::string::npos);
+    // A compensation asked for with a microphone file that cannot be read
+    // is refused, not silently left out.
+    const CliRun mic = RunCli("measure --set mic_flags=1 --set mic_file=" + (dir / "no-such.txt").string() +
+                              " -o " + (dir / "m.sxf").string());
+    EXPECT_EQ(mic.status, 1) << mic.out;
+    EXPECT_NE(mic.out.find("cannot read the microphone file"), std::string::npos) << mic.out;
+    EXPECT_FALSE(fs::exists(dir / "m.sxf"));
 }
 
 }  // namespace

@@ -162,28 +162,6 @@ bool CurveDocumentWindow::TakeResult(const shell::ResultDelivery& delivery, shel
     return true;
 }
 
-bool RunExportCommand(shell::ForwardedMessage message, CurveDocument& doc, const ExportContext& context,
-                      QWidget* owner) {
-    if (!context.prompt || !context.chooser) return false;
-    DialogExportChoices dialogs(context.store, owner);
-    IExportChoices& choices = context.choices ? *context.choices : dialogs;
-    const ExportServices s{*context.prompt, *context.chooser, choices};
-    switch (message) {
-        case shell::ForwardedMessage::Export:
-            if (!CanExport(doc)) {
-                context.prompt->Show(kNoExportForGraph, PromptIcon::Information);
-                return false;
-            }
-            return ExportDocument(doc, s);
-        case shell::ForwardedMessage::SaveLimits:
-            return SaveLimits(doc, s);
-        case shell::ForwardedMessage::SaveSweepTable:
-            return SaveSweepTable(doc, s);
-        default:
-            return false;
-    }
-}
-
 ExportContext CurveDocumentWindow::Export() const {
     return {services_.prompt, services_.chooser, services_.store, services_.exportChoices};
 }

@@ -35,25 +35,12 @@ namespace sonbex::curves {
 
 struct GraphInfoOptions;
 class IExportChoices;
+struct ExportContext;
 
 // The window kind (2044 ... 2050) that shows a file type.
 int WindowKindOf(CurveFileType type);
 // "Frequency Curve", "Impedance Curve" ...: the caption of a window without a title.
 std::string DefaultCaption(CurveFileType type);
-
-// What the export commands of a curve window need: where to ask, and the
-// export-settings choices (null: the dialogs, remembered in the store).
-struct ExportContext {
-    platform::IPrompt* prompt = nullptr;
-    platform::IFileChooser* chooser = nullptr;
-    platform::SettingsStore* store = nullptr;
-    IExportChoices* choices = nullptr;
-};
-// Export, Save Limits or Save Sweep Table of a curve document (the message
-// says which); true when a file was written. Any window holding a curve
-// document runs its export commands through this.
-bool RunExportCommand(shell::ForwardedMessage message, CurveDocument& doc, const ExportContext& context,
-                      QWidget* owner);
 
 class CurveDocumentWindow : public ywin::YStdWnd,
                             public shell::IShellDocument,

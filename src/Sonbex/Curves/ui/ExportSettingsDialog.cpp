@@ -1,7 +1,9 @@
 #include "Sonbex/Curves/ui/ExportSettingsDialog.h"
 
+#include "Platform/IPrompt.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/YRegistry.h"
+#include "Sonbex/Curves/Export.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 
 #include <QComboBox>
@@ -90,6 +92,28 @@ std::optional<std::size_t> DialogExportChoices::ChooseSet(const FreqCurveList& s
     dialog.Create(true);
     if (dialog.Result() != QDialog::Accepted || dialog.Picked().empty()) return std::nullopt;
     return dialog.Picked().front();
+}
+
+bool RunExportCommand(shell::ForwardedMessage message, CurveDocument& doc, const ExportContext& context,
+                      QWidget* owner) {
+    if (!context.prompt || !context.chooser) return false;
+    DialogExportChoices dialogs(context.store, owner);
+    IExportChoices& choices = context.choices ? *context.choices : dialogs;
+    const ExportServices s{*context.prompt, *context.chooser, choices};
+    switch (message) {
+        case shell::ForwardedMessage::Export:
+            if (!CanExport(doc)) {
+                context.prompt->Show(kNoExportForGraph, platform::PromptIcon::Information);
+                return false;
+            }
+            return ExportDocument(doc, s);
+        case shell::ForwardedMessage::SaveLimits:
+            return SaveLimits(doc, s);
+        case shell::ForwardedMessage::SaveSweepTable:
+            return SaveSweepTable(doc, s);
+        default:
+            return false;
+    }
 }
 
 }  // namespace sonbex::curves

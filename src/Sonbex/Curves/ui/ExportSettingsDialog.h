@@ -10,6 +10,7 @@
 // Threads: the GUI thread only.
 
 #include "Sonbex/Curves/ExportCommands.h"
+#include "Sonbex/Shell/CommandTable.h"
 #include "YWin/YDial.h"
 
 #include <vector>
@@ -68,5 +69,19 @@ private:
     platform::SettingsStore* store_;
     QWidget* owner_;
 };
+
+// What the export commands of a curve window need: where to ask, and the
+// export-settings choices (null: the dialogs, remembered in the store).
+struct ExportContext {
+    platform::IPrompt* prompt = nullptr;
+    platform::IFileChooser* chooser = nullptr;
+    platform::SettingsStore* store = nullptr;
+    IExportChoices* choices = nullptr;
+};
+// Export, Save Limits or Save Sweep Table of a curve document (the message
+// says which); true when a file was written. Any window holding a curve
+// document runs its export commands through this.
+bool RunExportCommand(shell::ForwardedMessage message, CurveDocument& doc, const ExportContext& context,
+                      QWidget* owner);
 
 }  // namespace sonbex::curves

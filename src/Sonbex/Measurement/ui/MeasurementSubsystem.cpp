@@ -101,7 +101,10 @@ void MeasurementSubsystem::StartMeasurement(const std::string& title) {
         p.calibrationDir = postprocessing::CalibrationFolder(paths);
         if (s.UseMicCompensation() && options_.microphones) {
             // The file the settings name, loaded once (again only when it changed).
-            if (!s.MicFile().empty()) options_.microphones->LoadCompensation(s.MicFile());
+            if (!s.MicFile().empty() && !options_.microphones->LoadCompensation(s.MicFile()))
+                app_.Prompt().Show("Couldn't read the microphone file \"" + s.MicFile() +
+                                       "\" ! The measurement is not compensated.",
+                                   platform::PromptIcon::Warning);
             p.microphone = options_.microphones->Compensation();
         }
         return p;

@@ -3,7 +3,7 @@
 #include "Platform/IPrompt.h"
 #include "Sonbex/Curves/CurveResults.h"
 #include "Sonbex/Curves/ExportCommands.h"
-#include "Sonbex/Curves/ui/CurveDocumentWindow.h"
+#include "Sonbex/Curves/ui/ExportSettingsDialog.h"
 #include "Sonbex/Curves/ui/GraphInfoDialog.h"
 #include "Sonbex/PostProcessing/CalcFFT.h"
 #include "Sonbex/PostProcessing/ui/CalcFftDialog.h"

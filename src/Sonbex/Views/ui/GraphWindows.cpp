@@ -18,9 +18,9 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <QTimer>
 #include <cstring>
 
 namespace sonbex::views {
