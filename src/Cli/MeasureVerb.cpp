@@ -430,9 +430,8 @@ void SetupMeasure(CLI::App& verb) {
             std::cerr << "sonbex3-cli: the input overloaded; the output level was halved " << run.Restarts()
                       << " time(s) and the passes recorded again\n";
         if (auto* sweep = dynamic_cast<YLogSweep*>(module);
-            sweep && o->harmonics > 0 && sweep->HarmonicsLeftOut() > 0)
-            std::cerr << "sonbex3-cli: harmonics from H" << sweep->HarmonicsLeftOut()
-                      << " on left out: the sweep is too short to separate them\n";
+            sweep && o->harmonics > 0 && sweep->HarmonicsLeftOut())
+            std::cerr << "sonbex3-cli: " << sweep->HarmonicsLeftOutNotice() << "\n";
 
         curves::CurveDocument doc(outType);
         int taken = 0;

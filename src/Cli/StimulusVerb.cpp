@@ -355,9 +355,7 @@ void SetupAnalyse(CLI::App& verb) {
                               " with these settings");
 
         if (sweep && sweep->HarmonicsLeftOut() > 0)
-            std::cerr << "sonbex3-cli: harmonics from H" << sweep->HarmonicsLeftOut()
-                      << " on left out: the sweep is too short to separate them (give it a longer 'Duration "
-                         "per octave')\n";
+            std::cerr << "sonbex3-cli: " << sweep->HarmonicsLeftOutNotice() << "\n";
         nlohmann::json json{{"module", Name(m)}, {"id", m.GetId()}, {"sampleRate", o->rate}};
         std::string text;
         if (m.GetCategory() == kCategoryImpulse) {

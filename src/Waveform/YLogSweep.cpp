@@ -269,6 +269,12 @@ bool YLogSweep::SetHarmonics(int highest) {
     return true;
 }
 
+std::string YLogSweep::HarmonicsLeftOutNotice() const {
+    if (harmonicsLeftOut_ <= 0) return {};
+    return "Harmonics from H" + std::to_string(harmonicsLeftOut_) +
+           " on left out: the sweep is too short to separate them (give it a longer 'Duration per octave')";
+}
+
 bool YLogSweep::AppendDistortion(ResponseList& responses) {
     harmonicsLeftOut_ = 0;
     YSweepHarmonics::Result& parts = harmonicSpectra_;

@@ -30,6 +30,7 @@
 #include "YLib/YComplexVec.h"
 #include "YLib/YLargeAlloc.h"
 
+#include <string>
 #include <vector>
 
 class YLogSweep : public YWaveformBase {
@@ -58,6 +59,8 @@ public:
     // After an analysis with harmonics: the lowest harmonic asked for that the
     // sweep was too short to separate (it and those above are left out), else 0.
     int HarmonicsLeftOut() const { return harmonicsLeftOut_; }
+    // What to tell the user of the harmonics left out; empty when none were.
+    std::string HarmonicsLeftOutNotice() const;
 
     double StartFrequency() const { return startFrequency_; }
     double StopFrequency() const { return stopFrequency_; }

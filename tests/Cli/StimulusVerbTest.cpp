@@ -294,7 +294,7 @@ TEST_F(StimulusVerb, TooShortSweepSaysWhichHarmonicsItLeftOut) {
     const CliRun r = RunCli("stimulus analyse 'log sine sweep' --rate 48000 --harmonics 3" + set +
                             " --recording " + Path("srec.wav"));
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("harmonics from H2 on left out: the sweep is too short"), std::string::npos)
+    EXPECT_NE(r.out.find("Harmonics from H2 on left out: the sweep is too short"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("h2_pct"), std::string::npos) << r.out;
 }

@@ -117,6 +117,10 @@ DecodeStatus DecodeSxf(std::string_view bytes, std::vector<std::unique_ptr<YFreq
         if (!set->ReadRecord(in, found.currentVersion)) return DecodeStatus::Corrupt;
         read.push_back(std::move(set));
     }
+    // Bytes after the records are left alone unless they are the trailer.
+    if (in.Magic(kSxfTrailerMagic))
+        for (auto& set : read)
+            if (!set->ReadTrailer(in)) return DecodeStatus::Corrupt;
     sets = std::move(read);
     return DecodeStatus::Ok;
 }
@@ -125,13 +129,19 @@ std::optional<std::string> EncodeSxf(std::span<const YFreqGraphCurve* const> set
     ByteWriter out;
     // One allocation of the whole file: growing a large buffer step by step
     // costs more than writing it.
-    std::size_t size = kSxfMagic.size() + 4;
-    for (const YFreqGraphCurve* set : sets) size += set ? set->RecordSize() : 0;
+    const bool trailer = std::ranges::any_of(sets, [](auto* s) { return s && s->HasTrailerCurves(); });
+    std::size_t size = kSxfMagic.size() + 4 + (trailer ? kSxfTrailerMagic.size() : 0);
+    for (const YFreqGraphCurve* set : sets)
+        size += set ? set->RecordSize() + (trailer ? set->TrailerSize() : 0) : 0;
     out.Reserve(size);
     out.Raw(kSxfMagic);
     out.I32(static_cast<std::int32_t>(sets.size()));
     for (const YFreqGraphCurve* set : sets)
         if (!set || !set->WriteRecord(out)) return std::nullopt;
+    if (trailer) {
+        out.Raw(kSxfTrailerMagic);
+        for (const YFreqGraphCurve* set : sets) set->WriteTrailer(out);
+    }
     return out.Take();
 }
 

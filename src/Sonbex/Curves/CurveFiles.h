@@ -43,6 +43,11 @@ inline constexpr std::string_view kSxpMagic = "@SXPIRCV002", kSxpMagicOld = "@SX
 inline constexpr std::string_view kSppMagic = "@SXPPLOT002", kSppMagicOld = "@SXPPLOT001";
 inline constexpr std::string_view kCsdMagic = "@SXCSDGRAPH002", kCsdMagicOld = "@SXCSDGRAPH001";
 inline constexpr std::string_view kSmgHeader = "Sonbex Analyzer 3 Multi-Graph v1";
+// A frequency curve file whose sets hold curves the record has no code for
+// (H4, H5) ends in a trailer: this magic, then each record's trailer blocks
+// in record order. Readers of the records alone stop before it, so such a
+// file still opens there, without those curves.
+inline constexpr std::string_view kSxfTrailerMagic = "@SXSPLHX001";
 
 enum class CurveFileType { Sxf, Sxz, Sxp, Spp, Csd, Smg };
 // By the extension of the file-name part, without regard to case.

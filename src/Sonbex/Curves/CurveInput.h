@@ -1,6 +1,6 @@
 #pragma once
 // How analyzers, calculators and importers hand a result to a frequency
-// curve set: ten vectors, any of which may be absent. The vectors belong to
+// curve set: twelve vectors, any of which may be absent. The vectors belong to
 // the caller and must outlive the call they are passed to.
 
 #include "YLib/YDoubleVec.h"
@@ -18,6 +18,8 @@ struct CurveInput {
     const YDoubleVec* thdN = nullptr;           // percent
     const YDoubleVec* h2 = nullptr;             // percent
     const YDoubleVec* h3 = nullptr;             // percent
+    const YDoubleVec* h4 = nullptr;             // percent
+    const YDoubleVec* h5 = nullptr;             // percent
 };
 
 }  // namespace sonbex::curves

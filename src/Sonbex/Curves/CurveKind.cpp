@@ -19,15 +19,29 @@ CurveFamily FamilyOf(CurveKind kind) {
             return CurveFamily::ThdN;
         case CurveKind::H2:
             return CurveFamily::H2;
-        default:
+        case CurveKind::H3:
             return CurveFamily::H3;
+        case CurveKind::H4:
+            return CurveFamily::H4;
+        default:
+            return CurveFamily::H5;
     }
 }
 
 std::string_view CurveKindName(CurveKind kind) {
-    static constexpr std::array<std::string_view, kCurveKindCount> names{
-        "Magnitude",          "Phase", "Min. Phase", "Excess Phase", "Group Delay", "Min. Group Delay",
-        "Excess Group Delay", "THD",   "THD+N",      "H2",           "H3"};
+    static constexpr std::array<std::string_view, kCurveKindCount> names{"Magnitude",
+                                                                         "Phase",
+                                                                         "Min. Phase",
+                                                                         "Excess Phase",
+                                                                         "Group Delay",
+                                                                         "Min. Group Delay",
+                                                                         "Excess Group Delay",
+                                                                         "THD",
+                                                                         "THD+N",
+                                                                         "H2",
+                                                                         "H3",
+                                                                         "H4",
+                                                                         "H5"};
     return names[KindIndex(kind)];
 }
 

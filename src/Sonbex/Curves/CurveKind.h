@@ -22,9 +22,14 @@ enum class CurveKind : std::int32_t {
     ThdN = 256,             // percent
     H2 = 512,               // percent
     H3 = 1024,              // percent
+    // The 4th and 5th harmonics a log sweep separates. The curve record has
+    // no code for them: frequency curve files keep them in a trailer after
+    // the records (see CurveFiles.h).
+    H4 = 2048,  // percent
+    H5 = 4096,  // percent
 };
 
-inline constexpr int kCurveKindCount = 11;
+inline constexpr int kCurveKindCount = 13;
 // Every kind in code order, which is also the order of the curves of a set.
 inline constexpr std::array<CurveKind, kCurveKindCount> kAllCurveKinds{CurveKind::Magnitude,
                                                                        CurveKind::Phase,
@@ -36,9 +41,11 @@ inline constexpr std::array<CurveKind, kCurveKindCount> kAllCurveKinds{CurveKind
                                                                        CurveKind::Thd,
                                                                        CurveKind::ThdN,
                                                                        CurveKind::H2,
-                                                                       CurveKind::H3};
+                                                                       CurveKind::H3,
+                                                                       CurveKind::H4,
+                                                                       CurveKind::H5};
 
-// 0 .. 10, the position in kAllCurveKinds.
+// 0 .. 12, the position in kAllCurveKinds.
 constexpr int KindIndex(CurveKind kind) {
     int i = 0;
     for (std::int32_t c = static_cast<std::int32_t>(kind); c > 1; c >>= 1) ++i;
@@ -49,9 +56,9 @@ constexpr std::int32_t KindCode(CurveKind kind) { return static_cast<std::int32_
 std::optional<CurveKind> KindFromCode(std::int32_t code);
 
 // The colour families: magnitude; phase (2, 4, 8); group delay (16, 32, 64);
-// THD; THD+N; H2; H3.
-enum class CurveFamily { Magnitude = 0, Phase, GroupDelay, Thd, ThdN, H2, H3 };
-inline constexpr int kCurveFamilyCount = 7;
+// THD; THD+N; H2; H3; H4; H5.
+enum class CurveFamily { Magnitude = 0, Phase, GroupDelay, Thd, ThdN, H2, H3, H4, H5 };
+inline constexpr int kCurveFamilyCount = 9;
 CurveFamily FamilyOf(CurveKind kind);
 
 constexpr bool IsPhaseFamily(CurveKind k) {

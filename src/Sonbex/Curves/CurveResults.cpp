@@ -41,6 +41,8 @@ bool TakeResult(CurveDocument& doc, const shell::ResultDelivery& d, shell::Route
             in.thdN = Present(r->thdN);
             in.h2 = Present(r->h2);
             in.h3 = Present(r->h3);
+            in.h4 = Present(r->h4);
+            in.h5 = Present(r->h5);
             const bool append = action != shell::RouteAction::Replace;
             if (!doc.frequency.AddCurve(d.title, &r->acquired, in, &r->settings, append, true, prompt))
                 return false;

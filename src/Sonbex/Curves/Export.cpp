@@ -52,6 +52,10 @@ const char* ColumnName(CurveKind kind) {
             return "\tH2 (%)";
         case CurveKind::H3:
             return "\tH3 (%)";
+        case CurveKind::H4:
+            return "\tH4 (%)";
+        case CurveKind::H5:
+            return "\tH5 (%)";
     }
     return "";
 }

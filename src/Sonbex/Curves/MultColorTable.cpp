@@ -21,10 +21,15 @@ constexpr FamilyColours kDefaults{{
     {Hex(0xff4080), Hex(0x808000), Hex(0xd175d7), Hex(0xc09100), Hex(0x05b0c9), Hex(0xf519d4)},
     {Hex(0xff8080), Hex(0x80a000), Hex(0xd698aa), Hex(0xc0c000), Hex(0x4bd5e9), Hex(0xee8adf)},
     {Hex(0xffa080), Hex(0x80c000), Hex(0xd6b5aa), Hex(0xc0dc00), Hex(0x4aead5), Hex(0xf2a6e6)},
+    {Hex(0xc08040), Hex(0x40a040), Hex(0xa0a0d0), Hex(0xa0a000), Hex(0x3080ff), Hex(0xd080c0)},
+    {Hex(0xa06020), Hex(0x208060), Hex(0x8080b0), Hex(0x808040), Hex(0x2060c0), Hex(0xb06090)},
 }};
 
-constexpr std::array<const char*, kCurveFamilyCount> kFamilyNames{"Magnitude", "Phase", "Group Delay", "THD",
-                                                                  "THD+N",     "H2",    "H3"};
+// The families the slot-by-slot reading covers; H4 and H5 follow apart.
+constexpr int kFirstFamilies = static_cast<int>(CurveFamily::H4);
+
+constexpr std::array<const char*, kCurveFamilyCount> kFamilyNames{
+    "Magnitude", "Phase", "Group Delay", "THD", "THD+N", "H2", "H3", "H4", "H5"};
 
 std::mutex& Guard() {
     static std::mutex m;
@@ -64,15 +69,17 @@ void MultColorTable::LoadColours(platform::SettingsStore& store) {
     FamilyColours colours = kDefaults;
     platform::YRegistry reg(store);
     if (reg.Open(platform::SettingsSection(kMultiGraphColorsSection), false)) {
+        const auto read = [&](int f, int slot) {
+            std::int32_t v = 0;
+            if (!reg.ReadInt(ValueName(CurveFamily(f), slot), v)) return false;
+            colours[f][slot] = static_cast<ColourRef>(v) & 0x00FFFFFFu;
+            return true;
+        };
         bool missing = false;
         for (int slot = 0; slot < kColourSlots && !missing; ++slot)
-            for (int f = 0; f < kCurveFamilyCount && !missing; ++f) {
-                std::int32_t v = 0;
-                if (reg.ReadInt(ValueName(CurveFamily(f), slot), v))
-                    colours[f][slot] = static_cast<ColourRef>(v) & 0x00FFFFFFu;
-                else
-                    missing = true;
-            }
+            for (int f = 0; f < kFirstFamilies && !missing; ++f) missing = !read(f, slot);
+        for (int f = kFirstFamilies; f < kCurveFamilyCount; ++f)
+            for (int slot = 0; slot < kColourSlots; ++slot) read(f, slot);
     }
     SetColours(colours);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The colours of the curves of frequency curve sets: seven tables of six
+// The colours of the curves of frequency curve sets: nine tables of six
 // colours, one table per curve family, kept in the settings section
 // "Multi Graph Colors". The tables are process-wide: every MultColorTable
 // reads the same set, which LoadColours and SetColours replace whole.
@@ -34,9 +34,10 @@ public:
     static void SetColours(const FamilyColours& colours);
     // The defaults, then every value found in the settings section, slot by
     // slot ("Magnitude Color #1", "Phase Color #1" ... "H3 Color #6"),
-    // stopping at the first missing one.
+    // stopping at the first missing one; then each H4 and H5 colour found
+    // (they came later, so sections without them still load whole).
     static void LoadColours(platform::SettingsStore& store);
-    // Writes all 42 values; false when the store could not be saved.
+    // Writes all 54 values; false when the store could not be saved.
     static bool SaveColours(platform::SettingsStore& store);
     // "Magnitude Color #1" ... for slot 0 .. 5.
     static std::string ValueName(CurveFamily family, int slot);

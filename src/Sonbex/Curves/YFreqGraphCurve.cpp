@@ -41,6 +41,8 @@ constexpr std::array<CurveKind, 9> kRecordKinds{CurveKind::Magnitude,
                                                 CurveKind::ThdN,
                                                 CurveKind::H2,
                                                 CurveKind::H3};
+// The kinds the record has no code for, kept in a file's trailer.
+constexpr std::array<CurveKind, 2> kTrailerKinds{CurveKind::H4, CurveKind::H5};
 
 }  // namespace
 
@@ -94,7 +96,7 @@ bool YFreqGraphCurve::BuildCurves(const CurveInput& in, int colour, bool keepPha
     if (!in.frequency || !in.magnitude || !IsUsableFrequencyAxis(*in.frequency)) return fail();
     const int n = in.frequency->Size();
     for (const YDoubleVec* v : {in.magnitude, in.phase, in.minPhase, in.groupDelay, in.minGroupDelay, in.thd,
-                                in.thdN, in.h2, in.h3})
+                                in.thdN, in.h2, in.h3, in.h4, in.h5})
         if (!SameLength(v, n)) return fail();
     if (!frequency_.CopyFrom(*in.frequency)) return fail();
 
@@ -108,6 +110,8 @@ bool YFreqGraphCurve::BuildCurves(const CurveInput& in, int colour, bool keepPha
     src[KindIndex(CurveKind::ThdN)] = in.thdN;
     src[KindIndex(CurveKind::H2)] = in.h2;
     src[KindIndex(CurveKind::H3)] = in.h3;
+    src[KindIndex(CurveKind::H4)] = in.h4;
+    src[KindIndex(CurveKind::H5)] = in.h5;
 
     // Phase: the given one, or the minimum phase of the magnitude when none
     // is given (or, without keepPhase, when the given one is flat).
@@ -362,8 +366,9 @@ bool YFreqGraphCurve::ReadRecord(ByteReader& in, bool isCurrentVersion) {
         std::int32_t code = 0;
         if (!in.I32(code)) return fail();
         const auto kind = KindFromCode(code);
-        // The derived kinds are never stored; anything else is no curve of this format.
-        if (!kind || *kind == CurveKind::ExcessPhase || *kind == CurveKind::ExcessGroupDelay) return fail();
+        // The derived kinds are never stored, nor the trailer's in a record;
+        // anything else is no curve of this format.
+        if (!kind || std::ranges::find(kRecordKinds, *kind) == kRecordKinds.end()) return fail();
         const int k = KindIndex(*kind);
         if (present[k] || !in.FloatVector(vectors[k])) return fail();
         present[k] = true;
@@ -386,6 +391,56 @@ bool YFreqGraphCurve::ReadRecord(ByteReader& in, bool isCurrentVersion) {
     header_.SetPath(header_.title, kFreqPathFieldSize);
     if (!BuildCurves(input, 0, true)) return false;
     saved_ = true;
+    return true;
+}
+
+bool YFreqGraphCurve::HasTrailerCurves() const {
+    return std::ranges::any_of(kTrailerKinds, [this](CurveKind k) { return Has(k); });
+}
+
+std::size_t YFreqGraphCurve::TrailerSize() const {
+    std::size_t size = 4;
+    for (CurveKind k : kTrailerKinds)
+        if (Has(k)) size += 4 + 4 + 4 * static_cast<std::size_t>(frequency_.Size());
+    return size;
+}
+
+void YFreqGraphCurve::WriteTrailer(ByteWriter& out) const {
+    std::int32_t m = 0;
+    for (CurveKind k : kTrailerKinds)
+        if (Has(k)) ++m;
+    out.I32(m);
+    for (CurveKind k : kTrailerKinds)
+        if (const YCurve* c = FindCurve(k, true)) {
+            out.I32(KindCode(k));
+            out.FloatVector(c->values);
+        }
+}
+
+bool YFreqGraphCurve::ReadTrailer(ByteReader& in) {
+    std::int32_t m = 0;
+    if (!in.Count(m, 8) || m > static_cast<std::int32_t>(kTrailerKinds.size())) return false;
+    std::vector<std::unique_ptr<YCurve>> added;
+    for (std::int32_t i = 0; i < m; ++i) {
+        std::int32_t code = 0;
+        if (!in.I32(code)) return false;
+        const auto kind = KindFromCode(code);
+        // Trailer kinds only, in kind order, none the set has already.
+        if (!kind || std::ranges::find(kTrailerKinds, *kind) == kTrailerKinds.end() || Has(*kind) ||
+            (!added.empty() && KindIndex(added.back()->kind) >= KindIndex(*kind)))
+            return false;
+        auto c = std::make_unique<YCurve>();
+        c->kind = *kind;
+        if (!in.FloatVector(c->values) || c->values.Size() != frequency_.Size()) return false;
+        added.push_back(std::move(c));
+    }
+    // The trailer kinds come last in kind order: appending keeps the order.
+    for (auto& c : added) {
+        c->colour = Colour(c->kind, colourIndex_);
+        display_.push_back(std::make_unique<YCurve>(*c));
+        RefreshDisplayCurve(*c, *display_.back());
+        stored_.push_back(std::move(c));
+    }
     return true;
 }
 

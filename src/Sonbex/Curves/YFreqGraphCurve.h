@@ -114,6 +114,16 @@ public:
     std::size_t RecordSize() const;
     bool ReadRecord(ByteReader& in, bool isCurrentVersion);
 
+    // The curves the record has no code for (H4, H5), which a frequency
+    // curve file keeps in a trailer after all its records: a block count,
+    // then a block (code, float vector) per curve. ReadTrailer adds them to
+    // a set ReadRecord built; false, with the set as it was, on a short or
+    // corrupt part.
+    bool HasTrailerCurves() const;
+    void WriteTrailer(ByteWriter& out) const;
+    std::size_t TrailerSize() const;
+    bool ReadTrailer(ByteReader& in);
+
     const YDoubleVec& Frequency() const { return frequency_; }
     const std::vector<std::unique_ptr<YCurve>>& Stored() const { return stored_; }
     const std::vector<std::unique_ptr<YCurve>>& Display() const { return display_; }

@@ -367,6 +367,12 @@ bool ReadNativeFrequency(std::string_view b, YImportCurve& out) {
             case CurveKind::H3:
                 out.h3 = c->values, out.hasH3 = true;
                 break;
+            case CurveKind::H4:
+                out.h4 = c->values, out.hasH4 = true;
+                break;
+            case CurveKind::H5:
+                out.h5 = c->values, out.hasH5 = true;
+                break;
             default:
                 break;
         }
@@ -550,6 +556,8 @@ CurveInput YImportCurve::FrequencyInput() const {
     if (hasThdN) in.thdN = &thdN;
     if (hasH2) in.h2 = &h2;
     if (hasH3) in.h3 = &h3;
+    if (hasH4) in.h4 = &h4;
+    if (hasH5) in.h5 = &h5;
     return in;
 }
 

@@ -158,9 +158,9 @@ public:
     ImportReader reader = ImportReader::None;
 
     YDoubleVec frequency, magnitude, phase;
-    YDoubleVec minPhase, groupDelay, minGroupDelay, thd, thdN, h2, h3;
+    YDoubleVec minPhase, groupDelay, minGroupDelay, thd, thdN, h2, h3, h4, h5;
     bool hasMinPhase = false, hasGroupDelay = false, hasMinGroupDelay = false, hasThd = false,
-         hasThdN = false, hasH2 = false, hasH3 = false;
+         hasThdN = false, hasH2 = false, hasH3 = false, hasH4 = false, hasH5 = false;
     // False when the file gave no phase column: a curve set then fills in the
     // minimum phase.
     bool hasPhase = true;

@@ -56,7 +56,8 @@ void MeasRun::OnProgress(int position, int range) {
 void MeasRun::OnRecorded() {
     const bool ok = analyzer_->Analyze(request_.title, engine_.get());
     ++runs_;
-    OnStatus(kStatusIdle);
+    // A notice stays in the status line until the next run's status.
+    OnStatus(analyzer_->Notice().empty() ? std::string(kStatusIdle) : analyzer_->Notice());
     if (request_.onAnalysed) request_.onAnalysed(runs_);
     outcome_ = ok ? MeasOutcome::Done : MeasOutcome::Failed;
     const bool again =

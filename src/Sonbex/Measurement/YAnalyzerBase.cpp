@@ -2,6 +2,7 @@
 
 #include "Platform/IPrompt.h"
 #include "Sonbex/Measurement/YMeasEngine.h"
+#include "Waveform/YLogSweep.h"
 
 #include <cstdio>
 #include <system_error>
@@ -21,6 +22,7 @@ bool YAnalyzerBase::Analyze(const std::string& title, YMeasEngine* engine) {
     engine_ = engine;
     if (!engine_ || !engine_->Stimulus()) return false;
     date_ = curves::AcquireDate::Now();
+    notice_.clear();
     passes_ = PassesFor(engine_->Settings());
     const int type = engine_->Type();
     linearMagnitude = type >= kTypeImpedance && type <= kTypeDeltaCompliance;
@@ -73,6 +75,8 @@ bool YAnalyzerBase::AnalysePass(int pass, ResponseList& out) {
     m.ClearResponses(out);
     const bool ok =
         m.Analyze(view, out, std::max(1, s.Averages()), s.Has(kAnaWarmUp) ? kAnalyzeSkipFirst : 0);
+    if (const auto* sweep = dynamic_cast<const YLogSweep*>(&m); ok && sweep)
+        notice_ = sweep->HarmonicsLeftOutNotice();
     ReleaseRecording();
     return ok && !out.empty();
 }

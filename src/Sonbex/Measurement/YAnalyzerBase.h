@@ -47,6 +47,9 @@ public:
     bool Analyze(const std::string& title, YMeasEngine* engine);
 
     int Passes() const { return passes_; }
+    // What the last analysis has to tell beyond its results (a log sweep too
+    // short for every harmonic asked for), else empty.
+    const std::string& Notice() const { return notice_; }
     const curves::AcquireDate& Date() const { return date_; }
 
 protected:
@@ -78,6 +81,7 @@ protected:
     YMeasEngine* engine_ = nullptr;
     std::string title_;
     int passes_ = 0;
+    std::string notice_;
     curves::AcquireDate date_;
     std::vector<std::vector<float>> recordings_;
 };

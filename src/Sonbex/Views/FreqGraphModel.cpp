@@ -62,6 +62,10 @@ std::vector<std::string> TitlesOf(CurveKind k, bool percent, bool distance) {
             return {"H2 (" + unit + ")", "H2"};
         case CurveKind::H3:
             return {"H3 (" + unit + ")", "H3"};
+        case CurveKind::H4:
+            return {"H4 (" + unit + ")", "H4"};
+        case CurveKind::H5:
+            return {"H5 (" + unit + ")", "H5"};
     }
     return {};
 }
@@ -109,6 +113,8 @@ void FreqGraphOptions::Load(const platform::SettingsStore& s) {
     GetBool(s, "THD+N", thdN);
     GetBool(s, "H2", h2);
     GetBool(s, "H3", h3);
+    GetBool(s, "H4", h4);
+    GetBool(s, "H5", h5);
     GetBool(s, "Percent Distortion", percent);
     GetBool(s, "Grid Visible", grid);
     GetBool(s, "Show Group Delay As Distance", groupDelayAsDistance);
@@ -124,6 +130,8 @@ void FreqGraphOptions::Save(platform::SettingsStore& s) const {
     s.SetInt(kFreqGraphSection, "THD+N", thdN);
     s.SetInt(kFreqGraphSection, "H2", h2);
     s.SetInt(kFreqGraphSection, "H3", h3);
+    s.SetInt(kFreqGraphSection, "H4", h4);
+    s.SetInt(kFreqGraphSection, "H5", h5);
     s.SetInt(kFreqGraphSection, "Percent Distortion", percent);
     s.SetInt(kFreqGraphSection, "Grid Visible", grid);
     s.SetInt(kFreqGraphSection, "Show Group Delay As Distance", groupDelayAsDistance);
@@ -138,6 +146,8 @@ std::vector<CurveKind> FreqGraphModel::ShownKinds() const {
     if (options.thdN) k.push_back(CurveKind::ThdN);
     if (options.h2) k.push_back(CurveKind::H2);
     if (options.h3) k.push_back(CurveKind::H3);
+    if (options.h4) k.push_back(CurveKind::H4);
+    if (options.h5) k.push_back(CurveKind::H5);
     return k;
 }
 
@@ -304,6 +314,12 @@ bool FreqGraphModel::Command(int id) {
         case kShowH3:
             options.h3 = !options.h3;
             return true;
+        case kShowH4:
+            options.h4 = !options.h4;
+            return true;
+        case kShowH5:
+            options.h5 = !options.h5;
+            return true;
         case kPercentDistortion:
             options.percent = !options.percent;
             ApplyOptions();
@@ -351,6 +367,10 @@ bool FreqGraphModel::IsChecked(int id) const {
             return options.h2;
         case kShowH3:
             return options.h3;
+        case kShowH4:
+            return options.h4;
+        case kShowH5:
+            return options.h5;
         case kPercentDistortion:
             return options.percent;
         case kIsZoomed:
@@ -412,10 +432,9 @@ std::vector<std::string> FreqGraphModel::Readout(const ywin::YRect& area, int x)
         bool shown;
         CurveKind kind;
         const char* name;
-    } dist[] = {{options.thd, CurveKind::Thd, "THD"},
-                {options.thdN, CurveKind::ThdN, "THD+N"},
-                {options.h2, CurveKind::H2, "H2"},
-                {options.h3, CurveKind::H3, "H3"}};
+    } dist[] = {{options.thd, CurveKind::Thd, "THD"}, {options.thdN, CurveKind::ThdN, "THD+N"},
+                {options.h2, CurveKind::H2, "H2"},    {options.h3, CurveKind::H3, "H3"},
+                {options.h4, CurveKind::H4, "H4"},    {options.h5, CurveKind::H5, "H5"}};
     for (const auto& d : dist)
         if (d.shown && value(d.kind, v) && out.size() < 6)
             out.push_back(DistortionReadout(d.name, v, options.percent));

@@ -1,7 +1,7 @@
 #pragma once
 // The frequency graph without its window: up to 255 frequency curve sets on
 // one logarithmic frequency axis, the magnitude on the left scale and every
-// other shown family (phase, group delay, THD, THD+N, H2, H3) on a scale of
+// other shown family (phase, group delay, THD, THD+N, H2 .. H5) on a scale of
 // its own on the right; zoom, cursor readouts, the display options of the
 // context menu, and the operations on sets that can be undone. The window,
 // the headless `render` verb and the tests all draw through Draw.
@@ -30,7 +30,7 @@ struct FreqGraphOptions {
     int phase = 1;  // 0 none, 1 measured, 2 minimum, 3 excess
     bool unwrapped = false;
     int groupDelay = 0;  // 0 none, 1 measured, 2 minimum, 3 excess
-    bool thd = true, thdN = false, h2 = false, h3 = false;
+    bool thd = true, thdN = false, h2 = false, h3 = false, h4 = false, h5 = false;
     bool percent = true;
     bool grid = true;
     bool groupDelayAsDistance = false;

@@ -34,6 +34,9 @@ inline constexpr int kShowH3 = 10034;
 inline constexpr int kPercentDistortion = 10035;
 inline constexpr int kNormalize = 10036;
 inline constexpr int kAdaptiveFilter = 10037;
+// The 4th and 5th harmonics of a log sweep: ids the menu resource left free.
+inline constexpr int kShowH4 = 10038;
+inline constexpr int kShowH5 = 10039;
 inline constexpr int kAutoRange = 10040;
 inline constexpr int kRange160 = 10041;  // ... kRange1 = 10054
 inline constexpr int kRange1 = 10054;

@@ -20,7 +20,8 @@ std::unique_ptr<ywin::IGraphWnd> MakeFreq(curves::CurveDocument& doc, const std:
         m->options.groupDelay = 1;
     } else if (view == "distortion") {
         m->options.phase = 0;
-        m->options.thd = m->options.thdN = m->options.h2 = m->options.h3 = true;
+        m->options.thd = m->options.thdN = m->options.h2 = m->options.h3 = m->options.h4 = m->options.h5 =
+            true;
     } else if (view == "magnitude") {
         m->options.phase = 0;
         m->options.thd = false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -157,6 +158,97 @@ TEST(CurveFiles, SxfSetWithoutAxisIsNotWritten) {
     YFreqGraphCurve empty;
     const YFreqGraphCurve* sets[] = {&empty};
     EXPECT_FALSE(EncodeSxf(sets));
+}
+
+// A log sweep's set: THD and H2 .. H5.
+std::unique_ptr<YFreqGraphCurve> SweepWithHarmonics(const SettingsBlock& settings, bool withH4H5) {
+    const YDoubleVec f = Vec(kFreq), m = Vec(kWooferMag), thd = Vec({5.0, 4.0, 3.0, 2.0, 1.0}),
+                     h2 = Vec({4.0, 3.0, 2.0, 1.5, 0.8}), h3 = Vec({1.2, 1.1, 1.0, 0.9, 0.5}),
+                     h4 = Vec({0.25, 0.2, 0.15, 0.1, 0.05}), h5 = Vec({0.125, 0.1, 0.075, 0.05, 0.025});
+    CurveInput in{&f, &m, nullptr, nullptr, nullptr, nullptr, &thd, nullptr, &h2, &h3};
+    if (withH4H5) in.h4 = &h4, in.h5 = &h5;
+    auto set = std::make_unique<YFreqGraphCurve>();
+    EXPECT_TRUE(set->SetCurves("Sweep", &kDate, in, &settings, 2, true));
+    return set;
+}
+
+// H4 and H5 have no code in the record: they travel in a trailer after the
+// records, so the records themselves are byte for byte what a set without
+// them gives, and a reader of the records alone opens the file as before.
+TEST(CurveFiles, SxfKeepsH4AndH5InATrailerAfterTheRecords) {
+    const SettingsBlock s3 = FixtureSettings(kSettingsBlockSize, 0x11);
+    auto woofer = Woofer(s3), with = SweepWithHarmonics(s3, true), without = SweepWithHarmonics(s3, false);
+    const YFreqGraphCurve* both[] = {woofer.get(), with.get()};
+    const YFreqGraphCurve* plain[] = {woofer.get(), without.get()};
+    const std::string bytes = *EncodeSxf(both), records = *EncodeSxf(plain);
+    ASSERT_GT(bytes.size(), records.size());
+    EXPECT_TRUE(bytes.compare(0, records.size(), records) == 0) << "the records are unchanged";
+    EXPECT_EQ(bytes.substr(records.size(), kSxfTrailerMagic.size()), kSxfTrailerMagic);
+    // The woofer's part is an empty block list; the sweep's holds H4 and H5.
+    EXPECT_EQ(bytes.size(),
+              records.size() + kSxfTrailerMagic.size() + 4 + 4 + 2 * (4 + 4 + 4 * kFreq.size()));
+
+    std::vector<std::unique_ptr<YFreqGraphCurve>> sets;
+    ASSERT_EQ(DecodeSxf(bytes, sets), DecodeStatus::Ok);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_FALSE(sets[0]->Has(CurveKind::H4));
+    const YFreqGraphCurve& sweep = *sets[1];
+    EXPECT_TRUE(sweep.IsSaved());
+    ExpectVec(sweep.FindCurve(CurveKind::H4, true)->values, {0.25, 0.2, 0.15, 0.1, 0.05}, "H4");
+    ExpectVec(sweep.FindCurve(CurveKind::H5, true)->values, {0.125, 0.1, 0.075, 0.05, 0.025}, "H5");
+    std::vector<CurveKind> kinds, shown;
+    for (const auto& c : sweep.Stored()) kinds.push_back(c->kind);
+    for (const auto& c : sweep.Display()) shown.push_back(c->kind);
+    EXPECT_EQ(kinds.back(), CurveKind::H5);
+    EXPECT_EQ(kinds[kinds.size() - 2], CurveKind::H4);
+    EXPECT_EQ(shown, kinds);
+    // The file keeps no colour index: a read set takes slot 0.
+    EXPECT_EQ(sweep.FindCurve(CurveKind::H4, false)->colour, MultColorTable::Colour(CurveFamily::H4, 0));
+    // Read, then written again: the same bytes; the records alone read as before.
+    const YFreqGraphCurve* again[] = {sets[0].get(), sets[1].get()};
+    EXPECT_TRUE(*EncodeSxf(again) == bytes);
+    ASSERT_EQ(DecodeSxf(records, sets), DecodeStatus::Ok);
+    EXPECT_FALSE(sets[1]->Has(CurveKind::H4));
+}
+
+TEST(CurveFiles, SxfWithABrokenTrailerOrAHarmonicInARecordIsCorrupt) {
+    const SettingsBlock s3 = FixtureSettings(kSettingsBlockSize, 0x11);
+    auto with = SweepWithHarmonics(s3, true), without = SweepWithHarmonics(s3, false);
+    const YFreqGraphCurve* one[] = {with.get()};
+    const YFreqGraphCurve* plain[] = {without.get()};
+    const std::string good = *EncodeSxf(one), records = *EncodeSxf(plain);
+    const std::size_t trailer = records.size() + kSxfTrailerMagic.size();  // the block count
+    const auto i32 = [](std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const auto h4 = good.substr(trailer + 4, 4 + 4 + 4 * kFreq.size());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() - 3)},
+        {"more blocks than kinds", records + std::string(kSxfTrailerMagic) + i32(3) + h4 + h4 + h4},
+        {"one kind twice", records + std::string(kSxfTrailerMagic) + i32(2) + h4 + h4},
+        {"a record's kind", records + std::string(kSxfTrailerMagic) + i32(1) + i32(512) + h4.substr(4)},
+        {"a length not the axis'",
+         records + std::string(kSxfTrailerMagic) + i32(1) + i32(2048) + i32(2) + h4.substr(8, 8)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<YFreqGraphCurve>> sets;
+        EXPECT_EQ(DecodeSxf(c.bytes, sets), DecodeStatus::Corrupt) << c.what;
+    }
+    // Other bytes after the records are no trailer and are left alone.
+    std::vector<std::unique_ptr<YFreqGraphCurve>> sets;
+    EXPECT_EQ(DecodeSxf(records + "tail", sets), DecodeStatus::Ok);
+
+    // H4's code inside the record, in place of its first block's (Magnitude).
+    std::string inRecord = records;
+    const std::size_t firstCode = kSxfMagic.size() + 4 + kTitleFieldSize + kAcquireDateSize +
+                                  kSettingsBlockSize + 4 + 4 * kFreq.size() + 4;
+    std::int32_t code = 0;
+    std::memcpy(&code, inRecord.data() + firstCode, 4);
+    ASSERT_EQ(code, 1) << "the first block is the magnitude";
+    code = 2048;
+    std::memcpy(inRecord.data() + firstCode, &code, 4);
+    EXPECT_EQ(DecodeSxf(inRecord, sets), DecodeStatus::Corrupt);
 }
 
 ImpedanceSet FixtureImpedance(bool loaded, const SettingsBlock& settings) {

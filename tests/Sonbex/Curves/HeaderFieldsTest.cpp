@@ -108,6 +108,38 @@ TEST(HeaderFields, ColoursReadSlotBySlotUntilOneIsMissing) {
         MultColorTable::LoadColours(store);
         EXPECT_EQ(MultColorTable::Colour(CurveFamily::Phase, 0), 0x000002u);
         EXPECT_EQ(MultColorTable::Colour(CurveFamily::H3, 5), Rgb(0xf2, 0xa6, 0xe6));
+        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 5), MultColorTable::Defaults()[8][5]);
+    }
+    MultColorTable::SetColours(MultColorTable::Defaults());
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + ".lock");
+}
+
+// A section written before the H4 and H5 colours existed holds the other
+// 42 values, slot by slot: all of them load, and H4 and H5 keep their
+// defaults; an H4 colour found is read whatever else is missing.
+TEST(HeaderFields, ColoursOfASectionWithoutH4AndH5LoadWhole) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("sonbex-colours-old-" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(file);
+    {
+        platform::RecordingPrompt prompt;
+        platform::SettingsStore store(prompt);
+        ASSERT_TRUE(store.Open(file));
+        {
+            platform::YRegistry reg(store);
+            ASSERT_TRUE(reg.Open(platform::SettingsSection(kMultiGraphColorsSection), true));
+            for (int slot = 0; slot < kColourSlots; ++slot)
+                for (int f = 0; f <= static_cast<int>(CurveFamily::H3); ++f)
+                    reg.WriteInt(MultColorTable::ValueName(CurveFamily(f), slot), 0x100 * f + slot);
+            reg.WriteInt("H5 Color #3", 0x123456);
+        }
+        MultColorTable::LoadColours(store);
+        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H3, 5), 0x605u);
+        EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 5), 0x005u);
+        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H4, 0), MultColorTable::Defaults()[7][0]);
+        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 2), 0x123456u);
+        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 3), MultColorTable::Defaults()[8][3]);
     }
     MultColorTable::SetColours(MultColorTable::Defaults());
     std::filesystem::remove(file);

@@ -10,6 +10,7 @@
 #include "Waveform/YWaveformModules.h"
 #include "YWave/Sim/YSimCard.h"
 
+#include <functional>
 #include <memory>
 
 namespace sonbex::measurement::testing {
@@ -21,6 +22,7 @@ struct MeasBench {
     platform::RecordingPrompt prompt;
     MeasConfig settings;
     std::filesystem::path dir;
+    std::function<void(const std::string&)> onStatus;
 
     MeasBench() {
         config.realTime = false;
@@ -53,6 +55,7 @@ struct MeasBench {
         r.modules = &modules;
         r.prompt = &prompt;
         r.recordingDir = dir;
+        r.onStatus = onStatus;
         return r;
     }
 };

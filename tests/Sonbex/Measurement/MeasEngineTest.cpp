@@ -1,6 +1,7 @@
 #include "MeasBench.h"
 
 #include "Platform/PrivateTempDir.h"
+#include "Sonbex/Curves/CurveDocument.h"
 #include "Sonbex/Curves/CurveResults.h"
 #include "Sonbex/Measurement/ImpedanceSettings.h"
 #include "Sonbex/PostProcessing/PirTools.h"
@@ -448,6 +449,57 @@ TEST(MeasEngine, TheSweepsHarmonicsComeWithTheResponseWhenTheSettingsAsk) {
         EXPECT_GT(fr->h2[at], 0.5);
         EXPECT_LT(fr->h2[at], 5.0);
         EXPECT_NEAR(fr->thd[at], fr->h2[at], 0.05 * fr->h2[at]);
+    }
+}
+
+// The higher harmonics need a sweep long enough to part them at its lowest
+// frequency: the short default keeps H2 only and says so in the status
+// line; a longer one delivers H2 .. H5, and a frequency document keeps them.
+TEST(MeasEngine, TheFourthAndFifthHarmonicsNeedALongEnoughSweep) {
+    for (const double perOctave : {0.1, 0.5}) {
+        SCOPED_TRACE(perOctave);
+        MeasBench b;
+        b.Module(1003);
+        b.settings.Set(kAnaSweepHarmonics, true);
+        b.config.deviceUnderTest = [](double) {
+            return std::make_unique<YSimPolynomial>(std::vector{0.0, 1.0, 0.1, 0.0, 0.02, 0.01});
+        };
+        IWaveform* sweep = b.modules.Find(1003);
+        WaveformParams params;
+        ASSERT_TRUE(sweep && sweep->GetParams(params));
+        params.at(2).value = perOctave;
+        ASSERT_TRUE(sweep->SetParams(params));
+        std::vector<std::string> statuses;
+        b.onStatus = [&](const std::string& text) { statuses.push_back(text); };
+        const Outcome o = Measure(b, shell::kOpenFrequencyWindow);
+        ASSERT_EQ(o.outcome, MeasOutcome::Done);
+        const auto* fr = o.Fr();
+        ASSERT_NE(fr, nullptr);
+        ASSERT_FALSE(statuses.empty());
+        if (perOctave < 0.5) {
+            EXPECT_EQ(fr->h2.Size(), fr->frequency.Size());
+            EXPECT_EQ(fr->h3.Size(), 0);
+            EXPECT_EQ(fr->h4.Size(), 0);
+            EXPECT_EQ(statuses.back(),
+                      "Harmonics from H3 on left out: the sweep is too short to separate them (give it a "
+                      "longer 'Duration per octave')");
+            continue;
+        }
+        EXPECT_EQ(statuses.back(), kStatusIdle);
+        ASSERT_EQ(fr->h4.Size(), fr->frequency.Size());
+        ASSERT_EQ(fr->h5.Size(), fr->frequency.Size());
+        // At amplitude A the 0.02 x^4 term gives H4 = 0.0025 A^4 of the
+        // fundamental and 0.01 x^5 gives H5 = 0.000625 A^5: far below H2.
+        const int at = Near(fr->frequency, 1000);
+        EXPECT_GT(fr->h4[at], 0.0);
+        EXPECT_LT(fr->h4[at], fr->h2[at]);
+        EXPECT_LT(fr->h5[at], fr->h4[at]);
+        curves::CurveDocument doc(curves::CurveFileType::Sxf);
+        ASSERT_TRUE(curves::TakeResult(doc, o.entries.front().delivery, shell::RouteAction::NewWindow));
+        ASSERT_EQ(doc.frequency.Size(), 1u);
+        for (const auto kind :
+             {curves::CurveKind::H2, curves::CurveKind::H3, curves::CurveKind::H4, curves::CurveKind::H5})
+            EXPECT_TRUE(doc.frequency[0].Has(kind)) << curves::CurveKindName(kind);
     }
 }
 

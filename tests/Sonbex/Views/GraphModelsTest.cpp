@@ -67,6 +67,42 @@ TEST(FreqGraphModelTest, FreshGraphShowsMagnitudePhaseAndThd) {
     EXPECT_EQ(m.Layout(kArea).scales.size(), 5u);
 }
 
+// A log sweep's 4th and 5th harmonics: their own menu toggles, scales,
+// titles and readout lines, kept with the other options.
+TEST(FreqGraphModelTest, FourthAndFifthHarmonicsAreShownOnTheirOwnScales) {
+    CurveDocument doc(CurveFileType::Sxf);
+    YDoubleVec f(3), mag(3), h4(3), h5(3);
+    for (int i = 0; i < 3; ++i)
+        f.Data()[i] = 100.0 * (i + 1), mag.Data()[i] = 80.0, h4.Data()[i] = 0.5, h5.Data()[i] = 0.25;
+    curves::CurveInput in;
+    in.frequency = &f;
+    in.magnitude = &mag;
+    in.h4 = &h4;
+    in.h5 = &h5;
+    ASSERT_TRUE(doc.frequency.AddCurve("Sweep", nullptr, in, nullptr, true, false));
+    FreqGraphModel m(doc);
+    m.options.phase = 0;
+    m.options.thd = false;
+    EXPECT_EQ(m.Layout(kArea).scales.size(), 1u);
+    for (const int id : {gcmd::kShowH4, gcmd::kShowH5}) {
+        EXPECT_FALSE(m.IsChecked(id));
+        EXPECT_TRUE(m.Command(id));
+        EXPECT_TRUE(m.IsChecked(id));
+    }
+    const FreqGraphLayout l = m.Layout(kArea);
+    ASSERT_EQ(l.scales.size(), 3u);
+    EXPECT_EQ(l.scales[1].kind, CurveKind::H4);
+    EXPECT_EQ(l.scales[1].titles.front(), "H4 (%)");
+    EXPECT_EQ(l.scales[2].titles.front(), "H5 (%)");
+    const auto lines = m.Readout(kArea, l.plot.left + l.plot.Width() / 2);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "H4: 0.5000%"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "H5: 0.2500%"), lines.end());
+    // In dB: the level below the magnitude's.
+    m.Command(gcmd::kPercentDistortion);
+    EXPECT_EQ(m.Layout(kArea).scales[1].titles.front(), "H4 (dB)");
+    EXPECT_NEAR(doc.frequency[0].FindCurve(CurveKind::H4, false)->values.Data()[0], 80.0 - 46.02, 0.01);
+}
+
 TEST(FreqGraphModelTest, Captions) {
     CurveDocument doc(CurveFileType::Sxf);
     FreqGraphModel m(doc);

@@ -30,8 +30,8 @@ namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // The items of the frequency graph's colour pages: one per curve family.
-constexpr const char* kFamilyNames[curves::kCurveFamilyCount] = {"Magnitude", "Phase", "Group Delay", "THD",
-                                                                 "THD+N",     "H2",    "H3"};
+constexpr const char* kFamilyNames[curves::kCurveFamilyCount] = {
+    "Magnitude", "Phase", "Group Delay", "THD", "THD+N", "H2", "H3", "H4", "H5"};
 
 }  // namespace
 
@@ -97,6 +97,8 @@ std::unique_ptr<QMenu> FreqGraph::BuildContextMenu() {
     AddItem(*menu, kShowThdN, Q("Show THD+&Noise"), m.IsChecked(kShowThdN), true);
     AddItem(*menu, kShowH2, Q("Show 2:nd Harmonic"), m.IsChecked(kShowH2), true);
     AddItem(*menu, kShowH3, Q("Show 3:rd Harmonic"), m.IsChecked(kShowH3), true);
+    AddItem(*menu, kShowH4, Q("Show 4:th Harmonic"), m.IsChecked(kShowH4), true);
+    AddItem(*menu, kShowH5, Q("Show 5:th Harmonic"), m.IsChecked(kShowH5), true);
     AddItem(*menu, kPercentDistortion, Q("Percentage scale"), m.IsChecked(kPercentDistortion), true);
     menu->addSeparator();
     AddItem(*menu, kIsZoomed, Q("Is zoomed..."), m.IsZoomed(), true, m.IsZoomed());
