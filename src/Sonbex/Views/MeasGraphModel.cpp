@@ -207,6 +207,30 @@ void MeasGraphModel::Changed() {
     Recompute();
 }
 
+MeasGraphHooks::SettingsKeeper MeasGraphModel::Keeper() {
+    return [weak = std::weak_ptr<MeasGraphModel*>(self_)](const curves::SettingsBlock& used) {
+        const auto self = weak.lock();
+        if (!self) return;
+        MeasGraphModel& m = **self;
+        if (m.Record().header.settings == used) return;
+        m.Record().header.settings = used;
+        m.Changed();
+        if (m.onChanged) m.onChanged();
+    };
+}
+
+bool MeasGraphModel::ComputeFft(bool withDialog) {
+    if (!IsEnabled(gcmd::kComputeFft)) return false;
+    hooks.computeFft(Record(), withDialog, Keeper());
+    return true;
+}
+
+bool MeasGraphModel::ComputeCsd(bool withDialog) {
+    if (!IsEnabled(gcmd::kComputeCsd)) return false;
+    if (hooks.computeCsd(Record(), withDialog)) Changed();
+    return true;
+}
+
 bool MeasGraphModel::IsEnabled(int id) const {
     using namespace gcmd;
     switch (id) {
@@ -263,11 +287,9 @@ bool MeasGraphModel::Command(int id) {
             Recompute();
             return true;
         case kComputeFft:
-            hooks.computeFft(Record());
-            return true;
+            return ComputeFft(true);
         case kComputeCsd:
-            if (hooks.computeCsd(Record())) Changed();
-            return true;
+            return ComputeCsd(true);
         case kShowTimeMarkers:
             options.showMarkers = !options.showMarkers;
             return true;

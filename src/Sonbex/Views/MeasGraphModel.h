@@ -41,11 +41,17 @@ bool IsLevelView(ImpulseView v);
 // record (samples, title, date, settings with the marker start at offset
 // 2576 and the window length at 2560, both in seconds).
 struct MeasGraphHooks {
-    // "Compute FFT": the frequency response of the marked window.
-    std::function<void(const curves::ImpulseRecord&)> computeFft;
-    // "Compute CSD (Waterfall)": its dialog keeps the window and offset it
-    // used in the record's settings; true when they changed.
-    std::function<bool(curves::ImpulseRecord&)> computeCsd;
+    // Takes the settings a computation used, for the record to keep.
+    using SettingsKeeper = std::function<void(const curves::SettingsBlock&)>;
+    // "Compute FFT" (withDialog) and the quick FFT button (the record's own
+    // settings): the frequency response of the marked window. `keep` takes
+    // the settings it was computed with (the dialog's edits, the start Auto
+    // mode found); a modeless dialog calls it later, or never.
+    std::function<void(const curves::ImpulseRecord&, bool withDialog, SettingsKeeper keep)> computeFft;
+    // "Compute CSD (Waterfall)" (withDialog: the dialog keeps the window and
+    // offset it used in the record's settings) and the quick CSD button
+    // (the stored CSD settings, no dialog); true when the settings changed.
+    std::function<bool(curves::ImpulseRecord&, bool withDialog)> computeCsd;
     // "Adaptive Filter on PIR" and "Extend/Shrink PIR": change the samples in
     // place (the record's rate in its settings); false when nothing changed.
     std::function<bool(curves::ImpulseRecord&)> adaptiveFilter;
@@ -111,6 +117,12 @@ public:
     // A context-menu command (views, transforms, toggles, hooks); false when
     // the id is not handled or its hook is missing.
     bool Command(int id);
+    // The FFT and CSD commands, with their dialogs or as the quick buttons.
+    bool ComputeFft(bool withDialog);
+    bool ComputeCsd(bool withDialog);
+    // Called when the record changes outside a command (a modeless dialog
+    // handing back its settings): the window repaints.
+    std::function<void()> onChanged;
     bool IsEnabled(int id) const;
     bool IsChecked(int id) const;
 
@@ -136,8 +148,12 @@ private:
         double t0, t1, top, bottom;
     };
     void Changed();
+    // Keeps the settings a computation used; a no-op once the model is gone.
+    MeasGraphHooks::SettingsKeeper Keeper();
 
     curves::CurveDocument& doc_;
+    // Owned by the model alone: keepers hold it weakly.
+    std::shared_ptr<MeasGraphModel*> self_ = std::make_shared<MeasGraphModel*>(this);
     ImpulseView view_ = ImpulseView::Impulse;
     YDoubleVec viewVec_;
     double viewMin_ = 0.0, viewMax_ = 0.0;

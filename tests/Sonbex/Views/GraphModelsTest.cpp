@@ -357,14 +357,54 @@ TEST(MeasGraphModelTest, TransformsAndTheFftHook) {
     // "Compute FFT" is disabled until the hook is connected, then gets the marked window.
     EXPECT_FALSE(m.Command(gcmd::kComputeFft));
     double start = -1.0, window = -1.0;
-    m.hooks.computeFft = [&](const curves::ImpulseRecord& r) {
+    bool dialog = false;
+    MeasGraphHooks::SettingsKeeper keep;
+    m.hooks.computeFft = [&](const curves::ImpulseRecord& r, bool withDialog,
+                             MeasGraphHooks::SettingsKeeper k) {
         start = r.header.settings.Double(kMarkerStartOffset);
         window = r.header.settings.Double(kMarkerWindowOffset);
+        dialog = withDialog;
+        keep = std::move(k);
     };
     m.SetMarkers(1.0 / 48000.0, 1.0 / 48000.0);
     EXPECT_TRUE(m.Command(gcmd::kComputeFft));
     EXPECT_DOUBLE_EQ(start, 1.0 / 48000.0);
     EXPECT_DOUBLE_EQ(window, 1.0 / 48000.0);
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(m.ComputeFft(false));
+    EXPECT_FALSE(dialog) << "the quick button";
+}
+
+// The settings a computation used come back to the record, also from a
+// dialog that answers after the command; once the window has gone they go
+// nowhere.
+TEST(MeasGraphModelTest, TheImpulseKeepsTheSettingsItsFftWasComputedWith) {
+    auto doc = LoadFixture(CurveFileType::Sxp, "views_impulse.sxp");
+    ASSERT_TRUE(doc);
+    MeasGraphHooks::SettingsKeeper keep;
+    int repaints = 0;
+    {
+        MeasGraphModel m(*doc);
+        m.hooks.computeFft = [&](const curves::ImpulseRecord&, bool, MeasGraphHooks::SettingsKeeper k) {
+            keep = std::move(k);
+        };
+        m.onChanged = [&] { ++repaints; };
+        ASSERT_TRUE(m.Command(gcmd::kComputeFft));
+        doc->SetModified(false);
+        curves::SettingsBlock used = doc->impulse.header.settings;
+        keep(used);
+        EXPECT_FALSE(doc->IsModified()) << "the same settings change nothing";
+        used.SetDouble(kMarkerWindowOffset, 0.004);
+        keep(used);
+        EXPECT_DOUBLE_EQ(m.MarkerWindow(), 0.004);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(repaints, 1);
+    }
+    curves::SettingsBlock later = doc->impulse.header.settings;
+    later.SetDouble(kMarkerWindowOffset, 0.002);
+    keep(later);
+    EXPECT_DOUBLE_EQ(doc->impulse.header.settings.Double(kMarkerWindowOffset), 0.004);
+    EXPECT_EQ(repaints, 1);
 }
 
 TEST(ImpulseFromCurveTest, AFlatResponseGivesAnImpulseAtZero) {

@@ -322,22 +322,38 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
     // The impulse window's post-processing: "Compute FFT..." through its
     // dialog into the result sink, and "Compute CSD (Waterfall)".
     if (!setup.impulseHooks.computeFft)
-        setup.impulseHooks.computeFft = [&app, modal = setup.modalDialogs](const curves::ImpulseRecord& pir) {
+        setup.impulseHooks.computeFft = [&app, modal = setup.modalDialogs](
+                                            const curves::ImpulseRecord& pir, bool withDialog,
+                                            MeasGraphHooks::SettingsKeeper keep) {
+            // The impulse keeps the settings it was computed with.
+            const auto compute = [&app, keep](const curves::ImpulseRecord& r,
+                                              const postprocessing::PirSettings& s) {
+                curves::SettingsBlock block = r.header.settings;
+                if (postprocessing::CalcFFT().ComputeAndDeliver(r, s, block, app.ResultSink(),
+                                                                app.Config().flags) &&
+                    keep)
+                    keep(block);
+            };
             const auto settings = postprocessing::FftSettingsOf(pir.header.settings, pir.samples.Size());
+            if (!withDialog) {
+                compute(pir, settings);
+                return;
+            }
             auto* dialog = new postprocessing::CalcFftDialog(settings, app.Prompt(), &app);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(dialog, &QDialog::accepted, &app, [&app, dialog, pir] {
-                curves::SettingsBlock block = pir.header.settings;
-                postprocessing::CalcFFT().ComputeAndDeliver(pir, dialog->Settings(), block, app.ResultSink(),
-                                                            app.Config().flags);
-            });
+            QObject::connect(dialog, &QDialog::accepted, &app,
+                             [compute, dialog, pir] { compute(pir, dialog->Settings()); });
             if (modal)
                 dialog->exec();
             else
                 dialog->show();
         };
     if (!setup.impulseHooks.computeCsd)
-        setup.impulseHooks.computeCsd = [&app](curves::ImpulseRecord& pir) {
+        setup.impulseHooks.computeCsd = [&app](curves::ImpulseRecord& pir, bool withDialog) {
+            if (!withDialog) {
+                QuickCsd(app, pir);
+                return false;
+            }
             const curves::SettingsBlock before = pir.header.settings;
             RunCsdDialog(app, pir);
             return !(pir.header.settings == before);

@@ -461,18 +461,25 @@ YMeasGraph::YMeasGraph(Services services, QWidget* parent)
     setObjectName(QStringLiteral("impulseGraph"));
     if (services_.store) model_.options.Load(*services_.store);
     model_.hooks = services_.impulseHooks;
+    model_.onChanged = [this] { Refresh(); };
     views_ = new QComboBox(this);
     views_->setObjectName(QStringLiteral("viewSelector"));
     for (int v = 0; v < kImpulseViewCount; ++v) views_->addItem(Q(ImpulseViewName(ImpulseView(v))));
-    // The quick buttons run what "Compute FFT" and "Compute CSD (Waterfall)" run.
+    // The quick buttons compute what "Compute FFT" and "Compute CSD
+    // (Waterfall)" compute, without their dialogs.
     fft_ = new QPushButton(Q("FFT"), this);
     fft_->setObjectName(QStringLiteral("quickFft"));
-    fft_->setToolTip(Q("Computes the frequency response of the marked window"));
+    fft_->setToolTip(
+        Q("Computes the frequency response of the marked window with the impulse's own settings"));
     csd_ = new QPushButton(Q("CSD"), this);
     csd_->setObjectName(QStringLiteral("quickCsd"));
-    csd_->setToolTip(Q("Computes the cumulative spectral decay"));
-    connect(fft_, &QPushButton::clicked, this, [this] { RunCommand(gcmd::kComputeFft); });
-    connect(csd_, &QPushButton::clicked, this, [this] { RunCommand(gcmd::kComputeCsd); });
+    csd_->setToolTip(Q("Computes the cumulative spectral decay with the last CSD settings"));
+    connect(fft_, &QPushButton::clicked, this, [this] {
+        if (model_.ComputeFft(false)) Refresh();
+    });
+    connect(csd_, &QPushButton::clicked, this, [this] {
+        if (model_.ComputeCsd(false)) Refresh();
+    });
     auto* panel = new QHBoxLayout;
     panel->setContentsMargins(0, 0, 0, 0);
     panel->addWidget(views_);

@@ -12,6 +12,7 @@
 #include "Sonbex/Curves/YImportCurve.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
+#include "Sonbex/PostProcessing/CalcFFT.h"
 #include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcDialogs.h"
@@ -33,6 +34,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -304,6 +306,7 @@ TEST_F(GraphWindowsTest, ComputedImportedAndCalculatedSetsLandInGraphWindowsThat
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = dynamic_cast<postprocessing::CalcFftDialog*>(w); d && d->isVisible()) dialog = d;
     ASSERT_NE(dialog, nullptr) << "Compute FFT opens its dialog";
+    dialog->stopFreq->setText("10000");
     dialog->accept();
     auto* freq = dynamic_cast<FreqGraph*>(app.TopDocument(shell::kind::kFrequencyGraph));
     ASSERT_NE(freq, nullptr) << "the response opens a frequency window";
@@ -311,6 +314,10 @@ TEST_F(GraphWindowsTest, ComputedImportedAndCalculatedSetsLandInGraphWindowsThat
     const std::size_t points = freq->Document().frequency[0].Frequency().Size();
     EXPECT_GT(points, 10u);  // the fixture's marked window is 20 ms long
     EXPECT_TRUE(freq->IsModified());
+    // The impulse keeps the settings its response was computed with.
+    const curves::ImpulseRecord& pir = ir->Document().impulse;
+    EXPECT_DOUBLE_EQ(postprocessing::FftSettingsOf(pir.header.settings, pir.samples.Size()).stopHz, 10000.0);
+    EXPECT_TRUE(ir->IsModified());
 
     const fs::path zma = home_ / "woofer.zma";
     std::ofstream(zma) << "* woofer\n10 7.1 25\n45 29 0\n200 8 -30\n";
@@ -405,15 +412,21 @@ TEST_F(GraphWindowsTest, ContextMenusOfferTheirCommandsEnabledWhenTheyWork) {
     }
     EXPECT_TRUE(ir->FftButton()->isEnabled());
     EXPECT_TRUE(ir->CsdButton()->isEnabled());
-    // The quick FFT button runs what "Compute FFT" runs: its dialog opens.
+    // The quick buttons compute with the stored settings and open no dialog:
+    // one more response, and a CSD window.
+    const auto responses = [&app] {
+        auto* top = dynamic_cast<FreqGraph*>(app.TopDocument(shell::kind::kFrequencyGraph));
+        return top ? top->Document().frequency.Size() : 0u;
+    };
+    const auto* before = app.TopDocument(shell::kind::kFrequencyGraph);
+    const std::size_t had = responses();
     ir->FftButton()->click();
-    bool fftDialog = false;
+    EXPECT_TRUE(app.TopDocument(shell::kind::kFrequencyGraph) != before || responses() == had + 1);
+    EXPECT_EQ(app.TopDocument(shell::kind::kCsdGraph), nullptr);
+    ir->CsdButton()->click();
+    EXPECT_NE(app.TopDocument(shell::kind::kCsdGraph), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<postprocessing::CalcFftDialog*>(w); d && d->isVisible()) {
-            fftDialog = true;
-            d->reject();
-        }
-    EXPECT_TRUE(fftDialog);
+        EXPECT_FALSE(w->isVisible() && (dynamic_cast<QDialog*>(w) != nullptr)) << "no dialog";
 }
 
 // "&Select visible curve(s)" hides the sets left unpicked and shows them again.
