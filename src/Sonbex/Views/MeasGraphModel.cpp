@@ -379,14 +379,10 @@ void MeasGraphModel::Draw(ywin::YGraphics& g, const ywin::YRect& area, unsigned)
     DecimatedLine line;
     if (n > 0) {
         const double k = l.plot.Width() / (ta.hi - ta.lo);
-        const double* v = viewVec_.Data();
         const ValueAxis& values = l.values;
-        line.BuildWith(
-            [&](std::size_t j) {
-                const int i = first + static_cast<int>(j);
-                return std::pair<double, double>((i / fs - ta.lo) * k, values.ToPixelExact(v[i]));
-            },
-            static_cast<std::size_t>(last - first + 1), l.plot.Width(), l.plot.left, l.plot.top);
+        line.BuildUniform(
+            viewVec_.Data() + first, static_cast<std::size_t>(last - first + 1), (first / fs - ta.lo) * k,
+            k / fs, [&values](double v) { return values.ToPixelExact(v); }, l.plot.left, l.plot.top);
     }
     g.SetClip(l.plot);
     g.SetPen(options.curveColour, 0);

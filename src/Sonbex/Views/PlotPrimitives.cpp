@@ -112,6 +112,17 @@ void DrawValueAxis(ywin::YGraphics& g, const ywin::YRect& plot, const ValueAxis&
     }
 }
 
+void DecimatedLine::Emit(const Column& c, int left, int top) {
+    const auto push = [&](int r) {
+        const ywin::YPoint p{left + c.col, top + r};
+        if (points_.empty() || !(points_.back() == p)) points_.push_back(p);
+    };
+    push(c.first);
+    push(c.loFirst ? c.lo : c.hi);
+    push(c.loFirst ? c.hi : c.lo);
+    push(c.last);
+}
+
 void DecimatedLine::Build(const double* x, const double* y, std::size_t n, int width, int left, int top) {
     BuildWith([x, y](std::size_t i) { return std::pair<double, double>(x[i], y[i]); }, n, width, left, top);
 }

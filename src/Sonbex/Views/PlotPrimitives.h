@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,9 +93,23 @@ public:
     // {x, y} of point i (a long response is drawn without copying it).
     template <class At>
     void BuildWith(At at, std::size_t n, int width, int left, int top);
+    // The same for evenly spaced samples: point i at column x0 + i dx
+    // (dx > 0) and row row(v[i]), `row` monotonic. Each column's extremes
+    // are found among the raw values and only they are mapped, so a long
+    // response costs little more than one pass of comparisons. The caller
+    // passes only the samples of the plot's range (and a neighbour each side).
+    template <class Row>
+    void BuildUniform(const double* v, std::size_t n, double x0, double dx, Row row, int left, int top);
     const std::vector<ywin::YPoint>& Points() const { return points_; }
 
 private:
+    // A column's first and last rows and its extremes, in the order reached.
+    struct Column {
+        int col = 0, first = 0, last = 0, lo = 0, hi = 0;
+        bool loFirst = true;
+    };
+    void Emit(const Column& c, int left, int top);
+
     std::vector<ywin::YPoint> points_;
 };
 
@@ -102,18 +117,12 @@ template <class At>
 void DecimatedLine::BuildWith(At at, std::size_t n, int width, int left, int top) {
     points_.clear();
     bool open = false;
-    int col = 0, first = 0, last = 0, lo = 0, hi = 0;
+    Column c;
     std::size_t loAt = 0, hiAt = 0;
-    const auto push = [&](int r) {
-        const ywin::YPoint p{left + col, top + r};
-        if (points_.empty() || !(points_.back() == p)) points_.push_back(p);
-    };
     const auto flush = [&] {
         if (!open) return;
-        push(first);
-        push(loAt <= hiAt ? lo : hi);
-        push(loAt <= hiAt ? hi : lo);
-        push(last);
+        c.loFirst = loAt <= hiAt;
+        Emit(c, left, top);
     };
     for (std::size_t i = 0; i < n; ++i) {
         const auto [xe, ye] = at(i);
@@ -123,21 +132,70 @@ void DecimatedLine::BuildWith(At at, std::size_t n, int width, int left, int top
         const bool before = xe<-1.0, after = xe> width + 1.0;
         if (before && !(i + 1 < n && at(i + 1).first >= -1.0)) continue;
         if (after && !(i > 0 && at(i - 1).first <= width + 1.0)) continue;
-        const int c = RoundHalfAway(std::clamp(xe, -1e6, 1e6));
+        const int col = RoundHalfAway(std::clamp(xe, -1e6, 1e6));
         const int r = RoundHalfAway(std::clamp(ye, -1e6, 1e6));
-        if (!open || c != col) {
+        if (!open || col != c.col) {
             flush();
             open = true;
-            col = c;
-            first = last = lo = hi = r;
+            c.col = col;
+            c.first = c.last = c.lo = c.hi = r;
             loAt = hiAt = i;
             continue;
         }
-        last = r;
-        if (r < lo) lo = r, loAt = i;
-        if (r > hi) hi = r, hiAt = i;
+        c.last = r;
+        if (r < c.lo) c.lo = r, loAt = i;
+        if (r > c.hi) c.hi = r, hiAt = i;
     }
     flush();
+}
+
+template <class Row>
+void DecimatedLine::BuildUniform(const double* v, std::size_t n, double x0, double dx, Row row, int left,
+                                 int top) {
+    points_.clear();
+    const auto columnOf = [&](std::size_t i) {
+        return RoundHalfAway(std::clamp(x0 + static_cast<double>(i) * dx, -1e6, 1e6));
+    };
+    const auto rowOf = [&](double value) { return RoundHalfAway(std::clamp(row(value), -1e6, 1e6)); };
+    for (std::size_t i = 0; i < n;) {
+        // The column's samples [i, j): estimated, then set exactly.
+        const int col = columnOf(i);
+        const double edge = std::ceil((col + 0.5 - x0) / dx);
+        std::size_t j =
+            edge > static_cast<double>(i + 1) ? std::min(static_cast<std::size_t>(edge), n) : i + 1;
+        while (j > i + 1 && columnOf(j - 1) != col) --j;
+        while (j < n && columnOf(j) == col) ++j;
+        double lo = v[i], hi = v[i];
+        for (std::size_t k = i + 1; k < j; ++k) {
+            lo = std::min(lo, v[k]);
+            hi = std::max(hi, v[k]);
+        }
+        if (std::isfinite(lo) && std::isfinite(hi) && std::isfinite(v[j - 1])) {
+            const std::size_t loAt = std::find(v + i, v + j, lo) - v, hiAt = std::find(v + i, v + j, hi) - v;
+            const int a = rowOf(lo), b = rowOf(hi);
+            Column c;
+            c.col = col;
+            c.first = rowOf(v[i]);
+            c.last = rowOf(v[j - 1]);
+            c.lo = std::min(a, b);
+            c.hi = std::max(a, b);
+            c.loFirst = (a <= b) == (loAt <= hiAt);
+            Emit(c, left, top);
+        } else {
+            // Values that are not finite are skipped, one by one.
+            DecimatedLine part;
+            part.BuildWith(
+                [&](std::size_t k) {
+                    return std::pair<double, double>(x0 + double(i + k) * dx, row(v[i + k]));
+                },
+                j - i, std::numeric_limits<int>::max() / 2, 0, 0);
+            for (const ywin::YPoint& p : part.Points()) {
+                const ywin::YPoint q{left + p.x, top + p.y};
+                if (points_.empty() || !(points_.back() == q)) points_.push_back(q);
+            }
+        }
+        i = j;
+    }
 }
 
 }  // namespace sonbex::views

@@ -9,6 +9,7 @@
 #include "Sonbex/Views/ImpedanceGraphModel.h"
 #include "Sonbex/Views/ImpulseFromCurve.h"
 #include "Sonbex/Views/MeasGraphModel.h"
+#include "Sonbex/Views/PlotPrimitives.h"
 #include "ViewFixtures.h"
 #include "YWin/RecordingCanvas.h"
 #include "YWin/YGraphics.h"
@@ -16,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <sstream>
 
 namespace sonbex::views {
@@ -182,6 +186,50 @@ TEST(FreqGraphModelTest, DrawDecimatesInsideThePlot) {
                             [](const std::string& t) { return t.find("'Sonbex'") != std::string::npos; }));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [](const std::string& t) { return t.find("'Hz'") != std::string::npos; }));
+}
+
+// Evenly spaced samples (an impulse response) are decimated from their raw
+// values: each column has the first, last, lowest and highest row the
+// general path gives, whether a column holds many samples or none, the rows
+// rise or fall with the value, or values are not finite.
+TEST(DecimatedLineTest, EvenlySpacedSamplesGiveTheColumnsOfTheGeneralPath) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        double x0, dx, scale;
+        int n;
+    } cases[] = {
+        {"dense", 0.0, 0.013, -37.5, 40000},
+        {"sparse", -0.7, 3.3, 12.25, 200},
+        {"starting left of the plot", -1.2, 0.27, -20.0, 3000},  // one sample outside, as callers pass
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> v(std::size_t(c.n)), x(v.size()), y(v.size());
+        for (int i = 0; i < c.n; ++i)
+            v[i] = std::sin(i * 0.37) * std::exp(-i * 1e-4) + 0.1 * std::cos(i * 2.9);
+        v[std::size_t(c.n / 3)] = kNaN;
+        v[std::size_t(c.n / 2)] = std::numeric_limits<double>::infinity();
+        const auto row = [&c](double value) { return 200.0 + c.scale * value; };
+        for (std::size_t i = 0; i < v.size(); ++i) x[i] = c.x0 + double(i) * c.dx, y[i] = row(v[i]);
+        DecimatedLine general, uniform;
+        general.Build(x.data(), y.data(), v.size(), 1 << 20, 10, 20);
+        uniform.BuildUniform(v.data(), v.size(), c.x0, c.dx, row, 10, 20);
+        // Per column: first, last, lowest and highest row.
+        using Summary = std::map<int, std::array<int, 4>>;
+        const auto summary = [](const std::vector<ywin::YPoint>& pts) {
+            Summary s;
+            for (const auto& p : pts) {
+                auto [it, fresh] = s.try_emplace(p.x, std::array<int, 4>{p.y, p.y, p.y, p.y});
+                auto& a = it->second;
+                a[1] = p.y, a[2] = std::min(a[2], p.y), a[3] = std::max(a[3], p.y);
+                (void)fresh;
+            }
+            return s;
+        };
+        EXPECT_EQ(summary(uniform.Points()), summary(general.Points()));
+        EXPECT_GT(uniform.Points().size(), 10u);
+    }
 }
 
 // Closing a set takes its undo entries with it; the other sets' changes are
