@@ -6,6 +6,7 @@
 #include "Sonbex/PostProcessing/ui/CalcCSDDialog.h"
 #include "Sonbex/Shell/DocumentKinds.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
+#include "Sonbex/Views/ui/GraphWindow.h"
 #include "YLib/YText.h"
 #include "YWin/SmoothDial.h"
 #include "YWin/YGraphics.h"
@@ -129,6 +130,11 @@ std::unique_ptr<QMenu> CsdWindow::BuildContextMenu() {
     add(menu.get(), csd_cmd::kLowResolution, QStringLiteral("&Low resolution"), v.sonograph,
         v.lowResolution ? 1 : 0);
     add(menu.get(), csd_cmd::kAppearance, QStringLiteral("&Appearance"));
+    if (services_.frameCommand) {
+        menu->addSeparator();
+        for (const auto& [id, text] : WindowArrangementItems())
+            add(menu.get(), id, text, !services_.frameCommandEnabled || services_.frameCommandEnabled(id));
+    }
     return menu;
 }
 
@@ -141,6 +147,10 @@ void CsdWindow::contextMenuEvent(QContextMenuEvent* event) {
 
 void CsdWindow::OnCommand(int id) {
     using namespace csd_cmd;
+    if (id >= shell::cmd::kTileSideBySide && id <= shell::cmd::kCloseAll) {
+        if (services_.frameCommand) services_.frameCommand(id);
+        return;
+    }
     if (id == -1) {  // undo
         ywin::YHourglass busy;
         if (model_.Undo()) {
@@ -281,6 +291,8 @@ CsdWindow::Services ServicesOf(shell::SonbexApp& app) {
     s.chooser = &app.FileChooser();
     s.store = &app.Store();
     s.use24Hours = [&app] { return app.Config().Has(shell::kTime24Hour); };
+    s.frameCommand = FrameCommandForwarder(app);
+    s.frameCommandEnabled = [&app](int id) { return app.IsEnabled(id); };
     s.graphColors = [&app] {
         CsdGraphColors c;
         c.area = app.Config().colors.graphArea;

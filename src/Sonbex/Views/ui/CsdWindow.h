@@ -56,6 +56,9 @@ public:
         // Edits the two waterfall colours; false when cancelled.
         std::function<bool(ywin::YColor& outline, ywin::YColor& fill)> editColors;
         std::function<bool()> use24Hours;
+        // The frame's window arrangement (801 .. 805); none: not offered.
+        std::function<void(int)> frameCommand;
+        std::function<bool(int)> frameCommandEnabled;
     };
     explicit CsdWindow(Services services, QWidget* parent = nullptr);
     ~CsdWindow() override;

@@ -150,18 +150,30 @@ std::unique_ptr<QMenu> GraphWindow::BuildContextMenu() {
     return menu;
 }
 
-void GraphWindow::AddWindowArrangement(QMenu& menu) {
-    if (!services_.frameCommand) return;
-    menu.addSeparator();
+std::vector<std::pair<int, QString>> WindowArrangementItems() {
+    std::vector<std::pair<int, QString>> items;
     for (int id = shell::cmd::kTileSideBySide; id <= shell::cmd::kCloseAll; ++id) {
         const shell::CommandInfo* c = shell::FindCommand(id);
         if (!c) continue;
         QString text = QString::fromUtf8(c->menuText.data(), qsizetype(c->menuText.size()));
         if (!c->shortcut.empty())
             text += QLatin1Char('\t') + QString::fromUtf8(c->shortcut.data(), qsizetype(c->shortcut.size()));
+        items.emplace_back(id, text);
+    }
+    return items;
+}
+
+std::function<void(int)> FrameCommandForwarder(shell::SonbexApp& app) {
+    // After the menu has closed: closing all windows closes this one too.
+    return [&app](int id) { QTimer::singleShot(0, &app, [&app, id] { app.ExecuteCommand(id); }); };
+}
+
+void GraphWindow::AddWindowArrangement(QMenu& menu) {
+    if (!services_.frameCommand) return;
+    menu.addSeparator();
+    for (const auto& [id, text] : WindowArrangementItems())
         AddItem(menu, id, text, false, false,
                 !services_.frameCommandEnabled || services_.frameCommandEnabled(id));
-    }
 }
 
 bool GraphWindow::CanOpenAppearance() const {
@@ -401,9 +413,7 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
         s.impulseHooks = hooks;
         s.modalDialogs = modal;
         s.exportChoices = choices;
-        s.frameCommand = [&app](int id) {
-            QTimer::singleShot(0, &app, [&app, id] { app.ExecuteCommand(id); });
-        };
+        s.frameCommand = FrameCommandForwarder(app);
         s.frameCommandEnabled = [&app](int id) { return app.IsEnabled(id); };
         s.config = &app.Config();
         s.colors = colors;

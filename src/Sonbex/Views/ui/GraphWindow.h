@@ -20,10 +20,12 @@
 #include "YWin/YStdWnd.h"
 
 #include <QPoint>
+#include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -217,6 +219,12 @@ struct GraphWindowSetup {
     // The speaker database the Thiele-Small dialog inserts into (owned elsewhere).
     boxdesign::YSpeakerData* speakerDatabase = nullptr;
 };
+
+// The frame's window arrangement (801 .. 805) that ends the context menus of
+// the graph and CSD windows: ids with their texts and shortcuts, and what
+// runs one in the frame once the menu has closed.
+std::vector<std::pair<int, QString>> WindowArrangementItems();
+std::function<void(int)> FrameCommandForwarder(shell::SonbexApp& app);
 
 // Registers the factories of the frequency, impedance and impulse windows
 // (replacing the plain curve document windows for those kinds).

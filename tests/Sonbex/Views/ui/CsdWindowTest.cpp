@@ -15,6 +15,7 @@
 #include <QMenu>
 
 #include <filesystem>
+#include <vector>
 
 namespace sonbex::views {
 namespace {
@@ -93,6 +94,32 @@ TEST(CsdWindowTest, CaptionMenuAndKeptViewSettings) {
     CsdWindow second(f.Services());
     EXPECT_TRUE(second.Model().View().sonograph);
     EXPECT_TRUE(f.prompt.Unexpected().empty());
+}
+
+// The menu ends with the frame's window arrangement, as the graph windows'
+// do; a choice goes to the frame.
+TEST(CsdWindowTest, WindowArrangementGoesToTheFrame) {
+    Fixture f;
+    {
+        CsdWindow w(f.Services());
+        auto menu = w.BuildContextMenu();
+        EXPECT_EQ(Find(menu.get(), 805), nullptr) << "without a frame nothing is offered";
+    }
+    std::vector<int> forwarded;
+    CsdWindow::Services s = f.Services();
+    s.frameCommand = [&](int id) { forwarded.push_back(id); };
+    s.frameCommandEnabled = [](int id) { return id != 804; };
+    CsdWindow w(s);
+    auto menu = w.BuildContextMenu();
+    for (int id = 801; id <= 805; ++id) {
+        QAction* a = Find(menu.get(), id);
+        ASSERT_NE(a, nullptr) << id;
+        EXPECT_EQ(a->isEnabled(), id != 804) << id;
+    }
+    EXPECT_EQ(Find(menu.get(), 805)->text(), QStringLiteral("Close &All"));
+    w.OnCommand(801);
+    w.OnCommand(805);
+    EXPECT_EQ(forwarded, (std::vector<int>{801, 805}));
 }
 
 TEST(CsdWindowTest, NormaliseUndoSaveAndLoad) {
