@@ -25,12 +25,6 @@ bool AllFinite(const YDoubleVec& v) {
     return true;
 }
 
-bool UsableSource(const CalcSource& s) {
-    const int n = s.frequency.Size();
-    return curves::IsUsableFrequencyAxis(s.frequency) && s.magnitude.Size() == n && s.phase.Size() == n &&
-           AllFinite(s.magnitude) && AllFinite(s.phase);
-}
-
 bool Allocate(CalcResult& r, const YDoubleVec& axis) {
     return r.frequency.CopyFrom(axis) && r.magnitude.Resize(axis.Size(), true) &&
            r.phase.Resize(axis.Size(), true);
@@ -47,6 +41,12 @@ double NextTo(double phase, double reference) {
 }
 
 }  // namespace
+
+bool IsCalculable(const CalcSource& s) {
+    const int n = s.frequency.Size();
+    return curves::IsUsableFrequencyAxis(s.frequency) && s.magnitude.Size() == n && s.phase.Size() == n &&
+           AllFinite(s.magnitude) && AllFinite(s.phase);
+}
 
 bool SourceFromSet(const YFreqGraphCurve& set, CalcSource& out, bool minimumPhase) {
     const curves::YCurve* mag = set.FindCurve(CurveKind::Magnitude, true);
@@ -92,7 +92,7 @@ bool CommonAxis(std::span<const CalcSource* const> sources, YFreqVec& axis, std:
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const CalcSource* s = sources[k];
         // A curve of one point or with equal ends has no resolution to take.
-        if (!s || !UsableSource(*s)) return false;
+        if (!s || !IsCalculable(*s)) return false;
         const double first = s->frequency.Data()[0], last = s->frequency.Data()[s->frequency.Size() - 1];
         lo = k == 0 ? first : std::min(lo, first);
         hi = k == 0 ? last : std::max(hi, last);
@@ -265,7 +265,7 @@ bool MergeCurves(std::span<const MergeSource> sources, const MergeOptions& optio
     std::vector<const CalcSource*> pointers;
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const MergeSource& s = sources[k];
-        if (!s.curve || !UsableSource(*s.curve)) return false;
+        if (!s.curve || !IsCalculable(*s.curve)) return false;
         CalcSource& c = corrected[k];
         if (!c.frequency.CopyFrom(s.curve->frequency) || !c.magnitude.CopyFrom(s.curve->magnitude) ||
             !c.phase.CopyFrom(s.curve->phase))
@@ -316,7 +316,7 @@ bool MergeCurves(std::span<const MergeSource> sources, const MergeOptions& optio
 }
 
 InvertStatus InvertCurve(const CalcSource& s, double centre, CalcResult& out) {
-    if (!UsableSource(s)) return InvertStatus::Failed;
+    if (!IsCalculable(s)) return InvertStatus::Failed;
     const int n = s.frequency.Size();
     const double* f = s.frequency.Data();
     if (!(centre >= f[0] && centre <= f[n - 1])) return InvertStatus::OutOfRange;

@@ -34,6 +34,7 @@ inline constexpr const char* kMergeNeedDistance = "You must enter the distance !
 inline constexpr const char* kMergeNeedSplice = "You must enter the splice frequency ! ";
 inline constexpr const char* kFailedToCreateWindow = "Failed to create a window ! ";
 inline constexpr const char* kOutOfMemory = "Out of memory ! ";
+inline constexpr const char* kCurveNotNumbers = "A selected curve holds values that are not numbers ! ";
 inline constexpr const char* kOperationFailed = "Operation failed ! ";
 inline constexpr const char* kRescaleStartTooLow =
     "The start frequency must be higher or equal to the original start frequency ! ";
@@ -49,6 +50,11 @@ struct CalcSource {
     YDoubleVec magnitude;
     YDoubleVec phase;
 };
+
+// True when the calculators can take the curve: at least two distinct
+// ascending frequencies, as many levels and phases, all of them numbers.
+// A calculation of usable curves fails only for want of memory.
+bool IsCalculable(const CalcSource& s);
 
 // The curve of a set: its magnitude and, by default, its displayed phase
 // turned back into wrapped radians; with minimumPhase its stored minimum

@@ -113,8 +113,15 @@ bool CurveCalcDialog::Accept() {
         return false;
     }
     CalcSource sa, sb;
-    if (!SourceFromSet(*sets_[a].set, sa) || !SourceFromSet(*sets_[b].set, sb) ||
-        !CalcTwoCurves(sa, sb, op_, result_)) {
+    if (!SourceFromSet(*sets_[a].set, sa) || !SourceFromSet(*sets_[b].set, sb)) {
+        prompt_.Show(kOutOfMemory, PromptIcon::Error);
+        return false;
+    }
+    if (!IsCalculable(sa) || !IsCalculable(sb)) {
+        prompt_.Show(kCurveNotNumbers, PromptIcon::Error);
+        return false;
+    }
+    if (!CalcTwoCurves(sa, sb, op_, result_)) {
         prompt_.Show(kOutOfMemory, PromptIcon::Error);
         return false;
     }
@@ -158,7 +165,13 @@ bool AveCurvesDialog::Accept() {
         return false;
     }
     std::vector<const CalcSource*> p;
-    for (const CalcSource& s : sources) p.push_back(&s);
+    for (const CalcSource& s : sources) {
+        if (!IsCalculable(s)) {
+            prompt_.Show(kCurveNotNumbers, PromptIcon::Error);
+            return false;
+        }
+        p.push_back(&s);
+    }
     if (!AverageCurves(p, ywin::IsItemChecked(this, kIdCalcComplex), result_)) {
         prompt_.Show(kOutOfMemory, PromptIcon::Error);
         return false;
@@ -252,6 +265,7 @@ bool MergeCurvesDialog::Accept() {
         s.value = *value;
         const int set = FindItemAs<QComboBox>(this, kIdMergeCurve + r)->currentIndex() - 1;
         if (!SourceFromSet(*sets_[set].set, curves[i], true)) return fail(kOutOfMemory);
+        if (!IsCalculable(curves[i])) return fail(kCurveNotNumbers);
         s.curve = &curves[i];
         sources.push_back(s);
     }

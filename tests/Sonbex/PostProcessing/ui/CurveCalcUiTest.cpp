@@ -123,6 +123,31 @@ TEST_F(CurveCalcUiTest, AddingTwoCurvesDeliversTheSum) {
     EXPECT_NEAR(delivered_[0].first.magnitude[0], 86.0206, 1e-4);
 }
 
+// A curve whose values are not all numbers (a damaged file) is named as the
+// reason, not a want of memory, by each calculator.
+TEST_F(CurveCalcUiTest, ACurveOfValuesThatAreNotNumbersIsRefusedForWhatItIs) {
+    sets_.push_back(MakeSet("one", 80));
+    sets_.push_back(MakeSet("broken", 80));
+    ASSERT_TRUE(sets_[1]->FindCurve(curves::CurveKind::Magnitude, true));
+    sets_[1]->FindCurve(curves::CurveKind::Magnitude, true)->values[3] = std::nan("");
+    std::vector<ListedSet> listed{{1, 1, sets_[0].get()}, {1, 2, sets_[1].get()}};
+    {
+        CurveCalcDialog d(CurveOperation::Add, listed, prompt_);
+        ywin::FindItemAs<QListWidget>(&d, kIdCalcList1)->setCurrentRow(0);
+        ywin::FindItemAs<QListWidget>(&d, kIdCalcList2)->setCurrentRow(1);
+        EXPECT_FALSE(d.Accept());
+        EXPECT_EQ(prompt_.Prompts().back().text, kCurveNotNumbers);
+    }
+    {
+        AveCurvesDialog d(listed, prompt_);
+        auto* list = ywin::FindItemAs<QListWidget>(&d, kIdCalcList1);
+        for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(true);
+        EXPECT_FALSE(d.Accept());
+        EXPECT_EQ(prompt_.Prompts().back().text, kCurveNotNumbers);
+    }
+    EXPECT_TRUE(delivered_.empty());
+}
+
 TEST_F(CurveCalcUiTest, MergeDialogFollowsItsRows) {
     sets_.push_back(MakeSet("near", 100));
     sets_.push_back(MakeSet("far", 70));
