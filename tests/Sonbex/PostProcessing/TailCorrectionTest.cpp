@@ -66,6 +66,36 @@ TEST(TailCorrection, ExtendsTheLowEndByTwoOctavesAlongItsSlope) {
     for (const auto& c : fx.set.Stored()) EXPECT_EQ(c->values.Size(), f.Size());
 }
 
+// The group delays are extended as plain values: a pure delay's stays the
+// delay below the kept range, and the flat magnitude's minimum group delay
+// stays zero.
+TEST(TailCorrection, TheGroupDelaysOfAPureDelayContinueFlat) {
+    constexpr double kDelay = 0.001;
+    YFreqVec axis;
+    ASSERT_TRUE(axis.Create(20, 20000, 24, false, false));
+    YDoubleVec magnitude(axis.Size()), phase(axis.Size());
+    magnitude.Fill(80.0);
+    for (int i = 0; i < axis.Size(); ++i) phase[i] = curves::WrapPhase(-2 * M_PI * axis[i] * kDelay);
+    curves::YFreqGraphCurve set;
+    curves::CurveInput in;
+    in.frequency = &axis;
+    in.magnitude = &magnitude;
+    in.phase = &phase;
+    ASSERT_TRUE(set.SetCurves("delay", nullptr, in, nullptr, 0, true));
+    const double kept = set.FindCurve(CurveKind::GroupDelay, true)->values[48];
+    ASSERT_NEAR(kept, kDelay, 1e-6) << "the derived group delay at 80 Hz";
+
+    ASSERT_TRUE(TailCorrection(set, TailSettings{10.0, 40.0, 20000.0, 20000.0, 0.0}));
+    const YDoubleVec& f = set.Frequency();
+    ASSERT_EQ(f[0], 10.0);
+    const YDoubleVec& gd = set.FindCurve(CurveKind::GroupDelay, true)->values;
+    const YDoubleVec& mgd = set.FindCurve(CurveKind::MinGroupDelay, true)->values;
+    for (int i = 0; i < 48; ++i) {
+        EXPECT_NEAR(gd[i], kDelay, 2e-6) << f[i];
+        EXPECT_NEAR(mgd[i], 0.0, 2e-6) << f[i];
+    }
+}
+
 TEST(TailCorrection, UndoRestoresTheSetBitForBit) {
     Fixture fx;
     const YDoubleVec frequency = fx.set.Frequency();
