@@ -26,12 +26,16 @@ LevelControl::LevelControl(sonbex::shell::SonbexApp& app, YSimCard& card, IWaveB
 LevelControl::~LevelControl() { delete window_.data(); }
 
 void LevelControl::OpenWindow() {
+    if (applySettings_ && !(window_ && window_->IsOpen())) applySettings_();
     if (!window_) {
         sonbex::measurement::LevelsWindowServices services;
         services.prompt = &app_.Prompt();
         services.store = &app_.Store();
         services.waves = &devices_;
         services.help = [this](int topic) { app_.Help().ShowTopic(topic); };
+        services.hardwareChosen = [this](const YMixerHardware& hw) {
+            if (chosen_) chosen_(hw);
+        };
         window_ = new sonbex::measurement::LevelsWindow(*mixer_, services, &app_);
         window_->setWindowFlag(Qt::Tool);
     }

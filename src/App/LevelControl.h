@@ -19,6 +19,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class LevelControl {
@@ -28,6 +29,13 @@ public:
     YMixer& Mixer() { return *mixer_; }
     YSimMixer& SimulatedMixer() { return simMixer_; }
     sonbex::measurement::LevelsWindow* Window() const { return window_; }
+    // The measurement settings the mixer follows: `apply` hands it their
+    // devices, line and mixers before the window opens; `chosen` keeps the
+    // window's choices in them.
+    void FollowSettings(std::function<void()> apply, std::function<void(const YMixerHardware&)> chosen) {
+        applySettings_ = std::move(apply);
+        chosen_ = std::move(chosen);
+    }
 
 private:
     void OpenWindow();
@@ -39,4 +47,6 @@ private:
     YSimMixer simMixer_;
     std::unique_ptr<YMixer> mixer_;
     QPointer<sonbex::measurement::LevelsWindow> window_;
+    std::function<void()> applySettings_;
+    std::function<void(const YMixerHardware&)> chosen_;
 };

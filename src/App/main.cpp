@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
     // The mixers and the "Level's" window, over the measurement's devices.
     LevelControl levels(frame, measurement.SimulatedCard(), measurement.Devices());
     measurement.SetMixer(&levels.Mixer());
+    levels.FollowSettings([&measurement] { measurement.ApplySettingsToMixer(); },
+                          [&measurement](const YMixerHardware& hw) { measurement.TakeMixerChoice(hw); });
     // File > Import; older driver files go to the database.
     sonbex::curves::RegisterImporter(frame, &drivers->Data());
     // The graph windows take over the frequency, impedance and impulse kinds;

@@ -25,6 +25,16 @@ YMixerHardware MixerHardwareOf(const MeasConfig& c, YMixerHardware hw) {
     return hw;
 }
 
+void StoreMixerChoice(const YMixerHardware& hw, MeasConfig& c) {
+    const bool same = c.U16(off::kMixerInputLine) == hw.inputLine && c.I16(off::kMixerIn) == hw.inputMixer &&
+                      c.I16(off::kMixerOut) == hw.outputMixer;
+    if (same) return;
+    c.SetU16(off::kMixerInputLine, std::uint16_t(hw.inputLine));
+    c.SetI16(off::kMixerIn, std::int16_t(hw.inputMixer));
+    c.SetI16(off::kMixerOut, std::int16_t(hw.outputMixer));
+    c.SetChanged(true);
+}
+
 std::string LevelRunMessage(const std::string& error) {
     if (error == kCancelled) return {};
     if (error.rfind("No samples has been recorded", 0) == 0) return kNoSamplesRecorded;

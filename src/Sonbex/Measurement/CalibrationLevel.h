@@ -62,6 +62,9 @@ inline constexpr const char* kLevelStepSize = "Output slider step size (dB)";
 // The mixer's view of the record: devices, input line, mixers and flags (the
 // calibration values stay the mixer's, which reads them from its .mcl).
 YMixerHardware MixerHardwareOf(const MeasConfig& config, YMixerHardware base);
+// The choices the "Level's" window makes (input line, input and output
+// mixer) into the record; the changed bit is set when one differs.
+void StoreMixerChoice(const YMixerHardware& hardware, MeasConfig& config);
 
 // What the wizard tells the user of a failed step: the runner's reasons
 // become kLevelWaveEngineInitError or kNoSamplesRecorded, the wizard's own

@@ -175,6 +175,23 @@ TEST(LevelCalibration, MixerFollowsTheRecordsDevicesAndKeepsItsCalibration) {
     EXPECT_EQ(hw.flags, kHwDontMuteInputs | kHwDualChannel);
     EXPECT_EQ(hw.stepDb, 0.75);
     EXPECT_EQ(hw.outputVoltageReference, 1.5);
+
+    // The "Level's" window's choices go back into the record: only a change
+    // marks it changed, and the record then gives them back.
+    c.SetChanged(false);
+    StoreMixerChoice(hw, c);
+    EXPECT_FALSE(c.IsChanged());
+    YMixerHardware chosen = hw;
+    chosen.inputLine = 1;
+    chosen.inputMixer = 2;
+    chosen.outputMixer = -1;
+    StoreMixerChoice(chosen, c);
+    EXPECT_TRUE(c.IsChanged());
+    const YMixerHardware back = MixerHardwareOf(c, base);
+    EXPECT_EQ(back.inputLine, 1);
+    EXPECT_EQ(back.inputMixer, 2);
+    EXPECT_EQ(back.outputMixer, -1);
+    EXPECT_EQ(back.inputDevice, 3) << "the devices stay the settings' own";
 }
 
 }  // namespace

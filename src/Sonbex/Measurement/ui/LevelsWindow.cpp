@@ -215,6 +215,7 @@ LevelsWindow::LevelsWindow(YMixer& mixer, LevelsWindowServices services, QWidget
 
     connect(inputs_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         mixer_.SelectInputLine(index);
+        if (services_.hardwareChosen) services_.hardwareChosen(mixer_.Hardware());
         RefreshSliders();
         RefreshOutput();
     });
@@ -524,6 +525,7 @@ void LevelsWindow::SelectMixers() {
     hw.inputMixer = dialog.Input();
     hw.outputMixer = dialog.Output();
     mixer_.SetHardware(hw);
+    if (services_.hardwareChosen) services_.hardwareChosen(hw);
     mixer_.SelectLines();
     WatchChanges();
     RefillInputs();

@@ -85,6 +85,8 @@ struct LevelsWindowServices {
     IWaveBackend* waves = nullptr;             // the level test's devices
     YLevelTestSetup testSetup;                 // rate, width, channels of the level test
     std::function<void(int topic)> help;
+    // The user chose another input line or mixer (the settings keep it).
+    std::function<void(const YMixerHardware&)> hardwareChosen;
 };
 
 class LevelsWindow : public ywin::YDial {

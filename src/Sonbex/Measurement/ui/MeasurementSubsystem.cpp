@@ -1,6 +1,7 @@
 #include "Sonbex/Measurement/ui/MeasurementSubsystem.h"
 
 #include "Platform/Paths.h"
+#include "Sonbex/Measurement/CalibrationLevel.h"
 #include "Sonbex/Measurement/MeasLevels.h"
 #include "Sonbex/Measurement/YAnalyzerBase.h"
 #include "Sonbex/Measurement/ui/MeasurementWindow.h"
@@ -80,9 +81,18 @@ void MeasurementSubsystem::SetMixer(YMixer* mixer) {
     mixerLevels_ = mixer ? std::make_unique<MixerLevels>(*mixer) : nullptr;
 }
 
+void MeasurementSubsystem::ApplySettingsToMixer() {
+    if (mixer_ && settings_) mixer_->SetHardware(MixerHardwareOf(settings_->Config(), mixer_->Hardware()));
+}
+
+void MeasurementSubsystem::TakeMixerChoice(const YMixerHardware& hardware) {
+    if (settings_) StoreMixerChoice(hardware, settings_->Edit());
+}
+
 void MeasurementSubsystem::StartMeasurement(const std::string& title) {
     if (!settings_ || (window_ && window_->IsRunning())) return;
     window_.reset();
+    ApplySettingsToMixer();
     YMeasurementServices services;
     services.app = &app_;
     services.devices = &devices_;

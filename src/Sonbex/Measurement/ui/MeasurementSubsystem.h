@@ -23,6 +23,7 @@
 #include "YWave/YWaveDevices.h"
 
 class YMixer;
+struct YMixerHardware;
 
 #include <filesystem>
 #include <functional>
@@ -78,6 +79,12 @@ public:
     // the run scales its output itself.
     void SetMixer(YMixer* mixer);
     YMixer* Mixer() const { return mixer_; }
+    // The mixer works on the devices, input line and mixers of the settings
+    // in force: before every run, and when the "Level's" window opens.
+    void ApplySettingsToMixer();
+    // The "Level's" window chose another input line or mixer: the settings
+    // keep it (and are saved with the others).
+    void TakeMixerChoice(const YMixerHardware& hardware);
     // The stimulus modules' correction for a run with the given settings (the
     // card's linearity calibration, set up by the calibrations); null: none.
     void SetCalibrationSource(std::function<ICalibration*(const MeasConfig&)> source) {

@@ -116,6 +116,27 @@ TEST_F(CalibrationsInFrame, MenuCommandAndSheetButtonsOpenTheirDialogs) {
     subsystem_->Sheet()->reject();
 }
 
+// The mixer follows the measurement settings: their devices, line and
+// mixers before a run, and the "Level's" window's choices back into them.
+TEST_F(CalibrationsInFrame, TheMixerFollowsTheSettingsAndTheSettingsKeepItsChoices) {
+    MeasConfig& c = subsystem_->Settings().Edit();
+    c.SetInDevice(0);
+    c.SetOutDevice(0);
+    c.SetU16(off::kMixerInputLine, 1);
+    subsystem_->ApplySettingsToMixer();
+    EXPECT_EQ(mixer_->Hardware().inputDevice, 1);
+    EXPECT_EQ(mixer_->Hardware().outputDevice, 1);
+    EXPECT_EQ(mixer_->Hardware().inputLine, 1);
+    YMixerHardware chosen = mixer_->Hardware();
+    chosen.inputLine = 0;
+    chosen.outputMixer = 0;
+    c.SetChanged(false);
+    subsystem_->TakeMixerChoice(chosen);
+    EXPECT_EQ(c.U16(off::kMixerInputLine), 0);
+    EXPECT_EQ(c.I16(off::kMixerOut), 0);
+    EXPECT_TRUE(subsystem_->Settings().IsChanged());
+}
+
 TEST_F(CalibrationsInFrame, ImpedanceDialogAsksForTheLevelsAndCalculatesTheRatio) {
     MeasConfig& c = subsystem_->Settings().Edit();
     c.SetI16(off::kZMethod, 2);  // constant voltage: series resistor and divider ratio

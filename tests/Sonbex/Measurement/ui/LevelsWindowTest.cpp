@@ -40,6 +40,7 @@ protected:
         LevelsWindowServices services;
         services.prompt = &prompt_;
         services.waves = &card_;
+        services.hardwareChosen = [this](const YMixerHardware& chosen) { chosen_.push_back(chosen); };
         window_ = std::make_unique<LevelsWindow>(*level_, services);
         ASSERT_TRUE(window_->Create(false));
     }
@@ -70,6 +71,7 @@ protected:
     std::unique_ptr<YMixer> level_;
     platform::RecordingPrompt prompt_;
     std::unique_ptr<LevelsWindow> window_;
+    std::vector<YMixerHardware> chosen_;  // what the window handed to the settings
 };
 
 TEST_F(LevelsWindowTest, SlidersSetTheLinesWithTheirPan) {
@@ -161,6 +163,8 @@ TEST_F(LevelsWindowTest, InputListAndShrinking) {
     emit list->activated(1);
     EXPECT_EQ(mixer_.SelectedInput(), 1);
     EXPECT_TRUE(mixer_.MonitorMuted("Line"));
+    ASSERT_EQ(chosen_.size(), 1u) << "the settings keep the chosen line";
+    EXPECT_EQ(chosen_[0].inputLine, 1);
     auto* shrink = Item<QPushButton>("id1114");
     shrink->click();
     EXPECT_EQ(window_->width(), 66);
