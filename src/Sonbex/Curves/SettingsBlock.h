@@ -20,6 +20,8 @@ inline constexpr std::size_t kSettingsBlockSize = 2960;   // record + 112 bytes
 // Offsets of the fields read here.
 namespace settings_offset {
 inline constexpr std::size_t kSampleRate = 24;          // float64, Hz
+inline constexpr std::size_t kMicFlags = 200;           // uint32, bit 0: microphone compensation on
+inline constexpr std::size_t kMicSensitivity = 464;     // float64, V/Pa
 inline constexpr std::size_t kBitsPerSample = 32;       // uint16
 inline constexpr std::size_t kStimulusId = 604;         // uint16, 0xFFFF = none
 inline constexpr std::size_t kAnalyzerFlags = 2008;     // uint32, bit 3: -90 .. +90 degree polar plan
@@ -55,6 +57,14 @@ public:
     std::uint16_t AnalysisKind() const { return U16(settings_offset::kAnalysisKind); }
     void SetAnalysisKind(std::uint16_t kind) { SetU16(settings_offset::kAnalysisKind, kind); }
     std::uint16_t MinPhaseAccuracy() const { return U16(settings_offset::kMinPhaseAccuracy); }
+    // True when a response measured with these settings is in pascals: an
+    // acoustic measurement (not an impedance one) with the microphone's
+    // sensitivity applied. Otherwise its samples are volts.
+    bool InPascals() const {
+        const int kind = AnalysisKind();
+        return (U32(settings_offset::kMicFlags) & 1u) != 0 &&
+               Double(settings_offset::kMicSensitivity) > 0.0 && !(kind >= 1 && kind <= 3);
+    }
 
     void SetSampleRate(double rate) { SetDouble(settings_offset::kSampleRate, rate); }
     void SetBitsPerSample(std::uint16_t bits) { SetU16(settings_offset::kBitsPerSample, bits); }

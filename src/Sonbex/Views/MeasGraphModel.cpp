@@ -329,7 +329,7 @@ std::vector<std::string> MeasGraphModel::Readout(const ywin::YRect& area, int x)
     const int n = viewVec_.Size();
     if (n > 0) {
         const int i = std::clamp(static_cast<int>(std::floor(t * SampleRate() + 0.5)), 0, n - 1);
-        out.push_back(SampleReadout(viewVec_.Data()[i], IsLevelView(view_) ? "dB" : unit));
+        out.push_back(SampleReadout(viewVec_.Data()[i], IsLevelView(view_) ? "dB" : Unit()));
     }
     if (options.showMarkers) {
         out.push_back(TimeReadout("ts", MarkerStart()));
@@ -342,7 +342,7 @@ void MeasGraphModel::Draw(ywin::YGraphics& g, const ywin::YRect& area, unsigned)
     using namespace ywin;
     g.FillRect(area, style.background);
     const MeasGraphLayout l = Layout(area);
-    DrawValueAxis(g, l.plot, l.values, l.plot.left, true, IsLevelView(view_) ? "dB" : unit, style.axisColor,
+    DrawValueAxis(g, l.plot, l.values, l.plot.left, true, IsLevelView(view_) ? "dB" : Unit(), style.axisColor,
                   options.grid, style);
     // Time axis: labels in milliseconds.
     const ValueAxis& ta = l.time.Axis();

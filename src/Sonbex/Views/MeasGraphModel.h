@@ -88,7 +88,9 @@ public:
     MeasGraphOptions options;
     GraphStyle style;
     MeasGraphHooks hooks;
-    std::string unit = "Pa";  // of the samples, for the readout
+    // Of the samples, for the axis and the readout: "Pa" for a pressure
+    // response, "V" for a voltage.
+    std::string Unit() const { return Record().header.settings.InPascals() ? "Pa" : "V"; }
 
     double SampleRate() const;
     double Duration() const;  // seconds

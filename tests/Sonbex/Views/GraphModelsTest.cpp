@@ -344,6 +344,30 @@ TEST(MeasGraphModelTest, MarkerDragConstraints) {
     EXPECT_EQ(r[3], "tw: 85.33 ms");
 }
 
+// The sample readout names the unit of the response: pascals when the
+// microphone's sensitivity was applied to an acoustic measurement, else volts.
+TEST(MeasGraphModelTest, TheSampleUnitFollowsTheMeasurement) {
+    auto doc = LoadFixture(CurveFileType::Sxp, "views_impulse.sxp");
+    ASSERT_TRUE(doc);
+    MeasGraphModel m(*doc);
+    curves::SettingsBlock& s = doc->impulse.header.settings;
+    const struct {
+        std::uint32_t micFlags;
+        double sensitivity;
+        std::uint16_t kind;
+        const char* unit;
+    } cases[] = {
+        {1, 0.01, 0, "Pa"}, {0, 0.01, 0, "V"}, {1, 0.0, 0, "V"}, {1, 0.01, 1, "V"}, {1, 0.01, 4, "Pa"}};
+    for (const auto& c : cases) {
+        s.SetU32(curves::settings_offset::kMicFlags, c.micFlags);
+        s.SetDouble(curves::settings_offset::kMicSensitivity, c.sensitivity);
+        s.SetAnalysisKind(c.kind);
+        const auto r = m.Readout(kArea, m.Layout(kArea).plot.left + 10);
+        ASSERT_GE(r.size(), 2u);
+        EXPECT_EQ(r[1].substr(r[1].rfind(' ') + 1), c.unit) << r[1] << " kind " << c.kind;
+    }
+}
+
 TEST(MeasGraphModelTest, SchroederOfAnExponentialIsAStraightLine) {
     CurveDocument doc(CurveFileType::Sxp);
     const double fs = 48000.0, tau = 0.01;
