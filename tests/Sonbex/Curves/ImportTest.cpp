@@ -374,6 +374,25 @@ TEST(ImportCorruptTest, EveryBinaryReaderFailsCleanlyOnDamagedInput) {
     const float falling = 10.0f;
     std::memcpy(raw.data() + 20, &falling, 4);
     EXPECT_FALSE(YImportCurve().ImportBytes(raw, "x.bin")) << "a falling frequency";
+
+    // Older driver (@SP100: a 512-byte driver block) and design files
+    // (@SD100: the driver block, then a 248-byte design block): one byte
+    // short of a block is refused; whole blocks are taken as they are, for
+    // the driver database to check.
+    const struct {
+        const char* magic;
+        std::size_t blocks;
+        int kinds;
+    } older[] = {{"@SP100", 512, import_kind::kDriver}, {"@SD100", 512 + 248, import_kind::kBoxDesign}};
+    for (const auto& o : older) {
+        const std::string whole = std::string(o.magic) + std::string(o.blocks, '\0');
+        YImportCurve r;
+        ASSERT_TRUE(r.ImportBytes(whole, "x")) << o.magic;
+        EXPECT_EQ(r.kinds, o.kinds) << o.magic;
+        EXPECT_EQ(r.olderDriverBlock.size(), 512u) << o.magic;
+        EXPECT_FALSE(YImportCurve().ImportBytes(whole.substr(0, whole.size() - 1), "x")) << o.magic;
+        EXPECT_FALSE(YImportCurve().ImportBytes(o.magic, "x")) << o.magic;
+    }
 }
 
 TEST(ImportRoutingTest, NativeAndForeignResultsGoToTheirDocuments) {
