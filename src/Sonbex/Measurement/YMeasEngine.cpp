@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace sonbex::measurement {
 
@@ -269,6 +270,7 @@ bool YMeasEngine::StartRun() {
     if (noisePhase_) noise_.Reset();
     noiseAttempts_ = 0;
     writeError_ = overload_ = outOfMemory_ = false;
+    restorePrompt_ = nullptr;
     passIndex_ = 0;
     passCount_ = 1;
     const int periods = std::max(1, settings_.Averages()) + (settings_.Has(kAnaWarmUp) ? 1 : 0);
@@ -354,6 +356,7 @@ void YMeasEngine::NextStep() {
     std::string prompt;
     if (type == kTypeDeltaMass && k - 1 == passCount_ / 2) prompt = kMassPrompt;
     if (type == kTypeDeltaCompliance && k - 1 == passCount_ / 2) prompt = kBoxPrompt;
+    if (k == 1 && restorePrompt_) prompt = std::exchange(restorePrompt_, nullptr);
     if (IsPolarType(type)) prompt = TurnPrompt(polar_.Angle(k - 1));
     if (!prompt.empty() &&
         host_.Prompt().Show(prompt, platform::PromptIcon::None, platform::PromptButtons::OkCancel) !=
@@ -525,7 +528,14 @@ void YMeasEngine::OnWaveStopped() {
             levels_->SaveLevelPreset();
             ++restarts_;
             DeleteRecordings();
+            // The passes from the mid-run prompt on ran with the mass on (or
+            // the driver in its box): before the first pass is recorded
+            // again the user puts the driver back as it was.
+            const int type = settings_.MeasurementType();
+            const bool secondHalf =
+                (type == kTypeDeltaMass || type == kTypeDeltaCompliance) && passIndex_ - 1 >= passCount_ / 2;
             StartRun();
+            if (secondHalf) restorePrompt_ = type == kTypeDeltaMass ? kMassOffPrompt : kBoxOutPrompt;
         } else {
             Fail(kCantAttenuate);
         }

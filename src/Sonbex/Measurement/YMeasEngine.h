@@ -66,6 +66,14 @@ inline constexpr const char* kMassPrompt =
     "Put the mass on the cone !\n\nPress <SPACE BAR> when you're finished...";
 inline constexpr const char* kBoxPrompt =
     "Mount the driver into the testbox !\n\nPress <SPACE BAR> when you're finished...";
+// After an overload in the second half of a T/S run every pass is recorded
+// again at half the level, the first ones as they were first.
+inline constexpr const char* kMassOffPrompt =
+    "The input overloaded: the measurement starts again at half the level.\n\nTake the mass off the cone "
+    "!\n\nPress <SPACE BAR> when you're finished...";
+inline constexpr const char* kBoxOutPrompt =
+    "The input overloaded: the measurement starts again at half the level.\n\nTake the driver out of the "
+    "testbox !\n\nPress <SPACE BAR> when you're finished...";
 
 // The status line texts.
 inline constexpr const char* kStatusIdle = "Idle...";
@@ -211,6 +219,8 @@ private:
     std::vector<double> frame_;
     int progress_ = 0, progressRange_ = 0;
     int restarts_ = 0;
+    // Shown before the first pass of a restarted T/S run (none: nullptr).
+    const char* restorePrompt_ = nullptr;
     bool stopped_ = false, closing_ = false;
     platform::HandlerId handler_ = 0;
     std::unique_ptr<YMemWave> wave_;
