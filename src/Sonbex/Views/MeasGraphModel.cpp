@@ -227,7 +227,7 @@ bool MeasGraphModel::ComputeFft(bool withDialog) {
 
 bool MeasGraphModel::ComputeCsd(bool withDialog) {
     if (!IsEnabled(gcmd::kComputeCsd)) return false;
-    if (hooks.computeCsd(Record(), withDialog)) Changed();
+    hooks.computeCsd(Record(), withDialog, Keeper());
     return true;
 }
 

@@ -48,10 +48,10 @@ struct MeasGraphHooks {
     // the settings it was computed with (the dialog's edits, the start Auto
     // mode found); a modeless dialog calls it later, or never.
     std::function<void(const curves::ImpulseRecord&, bool withDialog, SettingsKeeper keep)> computeFft;
-    // "Compute CSD (Waterfall)" (withDialog: the dialog keeps the window and
-    // offset it used in the record's settings) and the quick CSD button
-    // (the stored CSD settings, no dialog); true when the settings changed.
-    std::function<bool(curves::ImpulseRecord&, bool withDialog)> computeCsd;
+    // "Compute CSD (Waterfall)" (withDialog: `keep` takes the time window,
+    // offset and range its dialog settled on) and the quick CSD button (the
+    // stored CSD settings, no dialog).
+    std::function<void(const curves::ImpulseRecord&, bool withDialog, SettingsKeeper keep)> computeCsd;
     // "Adaptive Filter on PIR" and "Extend/Shrink PIR": change the samples in
     // place (the record's rate in its settings); false when nothing changed.
     std::function<bool(curves::ImpulseRecord&)> adaptiveFilter;

@@ -338,7 +338,8 @@ CsdWindow* OpenCsdWindow(shell::SonbexApp& app, curves::CsdSet set) {
     return window;
 }
 
-void RunCsdDialog(shell::SonbexApp& app, curves::ImpulseRecord& impulse, QWidget* parent) {
+void RunCsdDialog(shell::SonbexApp& app, const curves::ImpulseRecord& impulse,
+                  std::function<void(const curves::SettingsBlock&)> keep, QWidget* parent) {
     postprocessing::CalcCSDServices services;
     services.prompt = &app.Prompt();
     services.store = &app.Store();
@@ -347,8 +348,15 @@ void RunCsdDialog(shell::SonbexApp& app, curves::ImpulseRecord& impulse, QWidget
         OpenCsdWindow(app, std::move(set));
         return true;
     };
-    postprocessing::CalcCSDDialog dial(impulse, services, parent ? parent : &app);
-    dial.Create(true);
+    // The dialog works on its own copy, which lives as long as it does.
+    auto copy = std::make_shared<curves::ImpulseRecord>(impulse);
+    auto* dial = new postprocessing::CalcCSDDialog(*copy, services, parent ? parent : &app);
+    dial->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dial, &QDialog::finished, dial,
+                     [copy, keep = std::move(keep), before = impulse.header.settings](int) {
+                         if (keep && !(copy->header.settings == before)) keep(copy->header.settings);
+                     });
+    dial->Create(app.ModalDialogs());
 }
 
 bool QuickCsd(shell::SonbexApp& app, const curves::ImpulseRecord& impulse) {

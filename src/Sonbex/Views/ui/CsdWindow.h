@@ -114,9 +114,12 @@ void RegisterCsdWindow(shell::SonbexApp& app);
 // ("Failed to create the CSD graph ! " when the window refused the set).
 CsdWindow* OpenCsdWindow(shell::SonbexApp& app, curves::CsdSet set);
 
-// The impulse window's "Compute CSD (Waterfall)": the dialog on `impulse`
-// (its settings take the adjusted window), the result in a new CSD window.
-void RunCsdDialog(shell::SonbexApp& app, curves::ImpulseRecord& impulse, QWidget* parent = nullptr);
+// The impulse window's "Compute CSD (Waterfall)": the dialog on a copy of
+// `impulse`, modal or not as the frame's dialogs are, the result in a new
+// CSD window; once the dialog has closed `keep` takes the settings it
+// settled on (time window, offset, range) when they changed.
+void RunCsdDialog(shell::SonbexApp& app, const curves::ImpulseRecord& impulse,
+                  std::function<void(const curves::SettingsBlock&)> keep, QWidget* parent = nullptr);
 // The impulse window's quick CSD button: the stored CSD choice and the
 // impulse's own settings, no dialog. False (the user told why) on failure.
 bool QuickCsd(shell::SonbexApp& app, const curves::ImpulseRecord& impulse);

@@ -361,14 +361,12 @@ void RegisterGraphWindows(shell::SonbexApp& app, GraphWindowSetup setup) {
                 dialog->show();
         };
     if (!setup.impulseHooks.computeCsd)
-        setup.impulseHooks.computeCsd = [&app](curves::ImpulseRecord& pir, bool withDialog) {
-            if (!withDialog) {
+        setup.impulseHooks.computeCsd = [&app](const curves::ImpulseRecord& pir, bool withDialog,
+                                               MeasGraphHooks::SettingsKeeper keep) {
+            if (withDialog)
+                RunCsdDialog(app, pir, std::move(keep));
+            else
                 QuickCsd(app, pir);
-                return false;
-            }
-            const curves::SettingsBlock before = pir.header.settings;
-            RunCsdDialog(app, pir);
-            return !(pir.header.settings == before);
         };
     // "Adaptive Filter on PIR" and "Extend/Shrink PIR": their dialogs, then
     // the samples change in place (the window keeps the undo).

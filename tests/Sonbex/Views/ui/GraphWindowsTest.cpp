@@ -13,6 +13,7 @@
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
 #include "Sonbex/Curves/ui/FreqCurveListDialog.h"
 #include "Sonbex/PostProcessing/CalcFFT.h"
+#include "Sonbex/PostProcessing/ui/CalcCSDDialog.h"
 #include "Sonbex/PostProcessing/ui/CalcFftDialog.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcCommands.h"
 #include "Sonbex/PostProcessing/ui/CurveCalcDialogs.h"
@@ -427,6 +428,31 @@ TEST_F(GraphWindowsTest, ContextMenusOfferTheirCommandsEnabledWhenTheyWork) {
     EXPECT_NE(app.TopDocument(shell::kind::kCsdGraph), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && (dynamic_cast<QDialog*>(w) != nullptr)) << "no dialog";
+}
+
+// "Compute CSD (Waterfall)" opens its dialog as the frame's dialogs open
+// (here modeless); OK computes into a new CSD window and the impulse keeps
+// the time window the dialog settled on.
+TEST_F(GraphWindowsTest, ComputeCsdOpensItsDialogAndTheImpulseKeepsItsWindow) {
+    shell::SonbexApp& app = MakeApp();
+    auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
+    ASSERT_NE(ir, nullptr);
+    ASSERT_TRUE(ir->RunCommand(gcmd::kComputeCsd));
+    postprocessing::CalcCSDDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<postprocessing::CalcCSDDialog*>(w); d && d->isVisible()) dialog = d;
+    ASSERT_NE(dialog, nullptr) << "Compute CSD opens its dialog";
+    EXPECT_FALSE(ir->IsModified());
+    ywin::SetItemDouble(dialog, postprocessing::kIdCsdTimeWindow, 10.0, 4);
+    // The fixture's settings hold no frequency range.
+    ywin::SetItemDouble(dialog, postprocessing::kIdCsdStartFreq, 200.0, 2);
+    ywin::SetItemDouble(dialog, postprocessing::kIdCsdStopFreq, 20000.0, 2);
+    dialog->accept();
+    ASSERT_TRUE(test::ServeUntil([&] { return app.TopDocument(shell::kind::kCsdGraph) != nullptr; }, 5000))
+        << (prompt_.Prompts().empty() ? "" : prompt_.Prompts().back().text);
+    const curves::SettingsBlock& kept = ir->Document().impulse.header.settings;
+    ASSERT_TRUE(test::ServeUntil([&] { return ir->IsModified(); }));
+    EXPECT_DOUBLE_EQ(kept.Double(2560), 0.010) << "the time window of the CSD";
 }
 
 // "&Select visible curve(s)" hides the sets left unpicked and shows them again.
