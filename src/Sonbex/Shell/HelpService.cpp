@@ -18,7 +18,7 @@ std::vector<std::string_view> HelpPages() {
             help::kWindows,          help::kResultRouting, help::kMeasurementSettings,
             help::kPresets,          help::kLevels,        help::kDriverDatabase,
             help::kCurveCalculators, help::kCsdWaterfall,  help::kThieleSmall,
-            help::kCalibrations};
+            help::kCalibrations,     help::kImportExport,  help::kGraphWindows};
 }
 
 std::string_view HelpPageForTopic(int topic) {
@@ -32,8 +32,10 @@ std::string_view HelpPageForTopic(int topic) {
         case cmd::kTipOfTheDay:
             return help::kTipOfTheDay;
         case cmd::kOpen:
-        case cmd::kImport:
             return help::kOpeningFiles;
+        case cmd::kImport:
+        case cmd::kExport:
+            return help::kImportExport;
         case cmd::kLevels:
         case 1610:  // the "Level's" window
         case 1470:  // "Mixer Settings"

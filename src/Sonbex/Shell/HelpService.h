@@ -34,6 +34,8 @@ inline constexpr const char* kCurveCalculators = "curve-calculators.html";
 inline constexpr const char* kCsdWaterfall = "csd-waterfall.html";
 inline constexpr const char* kThieleSmall = "thiele-small.html";
 inline constexpr const char* kCalibrations = "calibrations.html";
+inline constexpr const char* kImportExport = "import-export.html";
+inline constexpr const char* kGraphWindows = "graph-windows.html";
 }  // namespace help
 
 // Every page of the help, contents first.
