@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sonbex::curves {
 namespace {
@@ -81,69 +84,69 @@ TEST(HeaderFields, AnalysisKindAndSettingsLine) {
     }
 }
 
-TEST(HeaderFields, ColoursReadSlotBySlotUntilOneIsMissing) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("sonbex-colours-" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(file);
-    {
-        platform::RecordingPrompt prompt;
-        platform::SettingsStore store(prompt);
-        ASSERT_TRUE(store.Open(file));
-        {
-            platform::YRegistry reg(store);
-            ASSERT_TRUE(reg.Open(platform::SettingsSection(kMultiGraphColorsSection), true));
-            reg.WriteInt("Magnitude Color #1", 0x000001);
-            reg.WriteInt("Phase Color #1", 0x000002);
-            reg.WriteInt("Magnitude Color #2", 0x000003);  // after a missing one: not read
-        }
-        MultColorTable::LoadColours(store);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 0), 0x000001u);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::Phase, 0), 0x000002u);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::GroupDelay, 0), MultColorTable::Defaults()[2][0]);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 1), MultColorTable::Defaults()[0][1]);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 7), MultColorTable::Defaults()[0][1]);
-        // Written back whole, then read back whole.
-        EXPECT_TRUE(MultColorTable::SaveColours(store));
-        MultColorTable::SetColours(MultColorTable::Defaults());
-        MultColorTable::LoadColours(store);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::Phase, 0), 0x000002u);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H3, 5), Rgb(0xf2, 0xa6, 0xe6));
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 5), MultColorTable::Defaults()[8][5]);
+// A settings file of the test's own, its "Multi Graph Colors" section open
+// for writing; the shared colour tables are put back to the defaults after.
+class ColourSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file_ = std::filesystem::temp_directory_path() /
+                ("sonbex-colours-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
+        std::filesystem::remove(file_);
+        ASSERT_TRUE(store_.Open(file_));
     }
+    void TearDown() override {
+        MultColorTable::SetColours(MultColorTable::Defaults());
+        std::filesystem::remove(file_);
+        std::filesystem::remove(file_.string() + ".lock");
+    }
+    // Writes the values into the section (the registry key closes after).
+    void Write(const std::vector<std::pair<std::string, std::int32_t>>& values) {
+        platform::YRegistry reg(store_);
+        ASSERT_TRUE(reg.Open(platform::SettingsSection(kMultiGraphColorsSection), true));
+        for (const auto& [name, value] : values) reg.WriteInt(name, value);
+    }
+
+    std::filesystem::path file_;
+    platform::RecordingPrompt prompt_;
+    platform::SettingsStore store_{prompt_};
+};
+
+TEST_F(ColourSettings, ReadSlotBySlotUntilOneIsMissing) {
+    Write({{"Magnitude Color #1", 0x000001},
+           {"Phase Color #1", 0x000002},
+           {"Magnitude Color #2", 0x000003}});  // after a missing one: not read
+    MultColorTable::LoadColours(store_);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 0), 0x000001u);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::Phase, 0), 0x000002u);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::GroupDelay, 0), MultColorTable::Defaults()[2][0]);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 1), MultColorTable::Defaults()[0][1]);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 7), MultColorTable::Defaults()[0][1]);
+    // Written back whole, then read back whole.
+    EXPECT_TRUE(MultColorTable::SaveColours(store_));
     MultColorTable::SetColours(MultColorTable::Defaults());
-    std::filesystem::remove(file);
-    std::filesystem::remove(file.string() + ".lock");
+    MultColorTable::LoadColours(store_);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::Phase, 0), 0x000002u);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::H3, 5), Rgb(0xf2, 0xa6, 0xe6));
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 5), MultColorTable::Defaults()[8][5]);
 }
 
 // A section written before the H4 and H5 colours existed holds the other
 // 42 values, slot by slot: all of them load, and H4 and H5 keep their
-// defaults; an H4 colour found is read whatever else is missing.
-TEST(HeaderFields, ColoursOfASectionWithoutH4AndH5LoadWhole) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("sonbex-colours-old-" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(file);
-    {
-        platform::RecordingPrompt prompt;
-        platform::SettingsStore store(prompt);
-        ASSERT_TRUE(store.Open(file));
-        {
-            platform::YRegistry reg(store);
-            ASSERT_TRUE(reg.Open(platform::SettingsSection(kMultiGraphColorsSection), true));
-            for (int slot = 0; slot < kColourSlots; ++slot)
-                for (int f = 0; f <= static_cast<int>(CurveFamily::H3); ++f)
-                    reg.WriteInt(MultColorTable::ValueName(CurveFamily(f), slot), 0x100 * f + slot);
-            reg.WriteInt("H5 Color #3", 0x123456);
-        }
-        MultColorTable::LoadColours(store);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H3, 5), 0x605u);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 5), 0x005u);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H4, 0), MultColorTable::Defaults()[7][0]);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 2), 0x123456u);
-        EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 3), MultColorTable::Defaults()[8][3]);
-    }
-    MultColorTable::SetColours(MultColorTable::Defaults());
-    std::filesystem::remove(file);
-    std::filesystem::remove(file.string() + ".lock");
+// defaults; an H4 or H5 colour found is read whatever else is missing.
+TEST_F(ColourSettings, ASectionWithoutH4AndH5LoadsWhole) {
+    std::vector<std::pair<std::string, std::int32_t>> values;
+    for (int slot = 0; slot < kColourSlots; ++slot)
+        for (int f = 0; f <= static_cast<int>(CurveFamily::H3); ++f)
+            values.emplace_back(MultColorTable::ValueName(CurveFamily(f), slot), 0x100 * f + slot);
+    values.emplace_back("H5 Color #3", 0x123456);
+    Write(values);
+    MultColorTable::LoadColours(store_);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::H3, 5), 0x605u);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::Magnitude, 5), 0x005u);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::H4, 0), MultColorTable::Defaults()[7][0]);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 2), 0x123456u);
+    EXPECT_EQ(MultColorTable::Colour(CurveFamily::H5, 3), MultColorTable::Defaults()[8][3]);
 }
 
 }  // namespace

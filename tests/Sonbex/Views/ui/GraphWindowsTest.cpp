@@ -93,6 +93,14 @@ bool SameBits(const curves::ImpedanceSet& a, const curves::ImpedanceSet& b) {
            SameBits(a.loadedPhase, b.loadedPhase);
 }
 
+// The visible top-level dialog of type D, or null.
+template <class D>
+D* VisibleDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<D*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
 class GraphWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -303,9 +311,7 @@ TEST_F(GraphWindowsTest, ComputedImportedAndCalculatedSetsLandInGraphWindowsThat
     auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
     ASSERT_NE(ir, nullptr);
     ASSERT_TRUE(ir->RunCommand(gcmd::kComputeFft));
-    postprocessing::CalcFftDialog* dialog = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<postprocessing::CalcFftDialog*>(w); d && d->isVisible()) dialog = d;
+    auto* dialog = VisibleDialog<postprocessing::CalcFftDialog>();
     ASSERT_NE(dialog, nullptr) << "Compute FFT opens its dialog";
     dialog->stopFreq->setText("10000");
     dialog->accept();
@@ -426,8 +432,7 @@ TEST_F(GraphWindowsTest, ContextMenusOfferTheirCommandsEnabledWhenTheyWork) {
     EXPECT_EQ(app.TopDocument(shell::kind::kCsdGraph), nullptr);
     ir->CsdButton()->click();
     EXPECT_NE(app.TopDocument(shell::kind::kCsdGraph), nullptr);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible() && (dynamic_cast<QDialog*>(w) != nullptr)) << "no dialog";
+    EXPECT_EQ(VisibleDialog<QDialog>(), nullptr) << "the quick buttons open no dialog";
 }
 
 // "Compute CSD (Waterfall)" opens its dialog as the frame's dialogs open
@@ -438,9 +443,7 @@ TEST_F(GraphWindowsTest, ComputeCsdOpensItsDialogAndTheImpulseKeepsItsWindow) {
     auto* ir = Open<YMeasGraph>("views_impulse.sxp", shell::kind::kImpulseGraph);
     ASSERT_NE(ir, nullptr);
     ASSERT_TRUE(ir->RunCommand(gcmd::kComputeCsd));
-    postprocessing::CalcCSDDialog* dialog = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<postprocessing::CalcCSDDialog*>(w); d && d->isVisible()) dialog = d;
+    auto* dialog = VisibleDialog<postprocessing::CalcCSDDialog>();
     ASSERT_NE(dialog, nullptr) << "Compute CSD opens its dialog";
     EXPECT_FALSE(ir->IsModified());
     ywin::SetItemDouble(dialog, postprocessing::kIdCsdTimeWindow, 10.0, 4);
