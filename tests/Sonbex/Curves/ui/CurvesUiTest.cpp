@@ -1,7 +1,7 @@
 // The curve documents in the desktop program: opened by the frame, saved
 // again, and the information and selection dialogs.
 
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
@@ -29,35 +29,12 @@ using platform::PromptAnswer;
 
 std::string Data(const std::string& name) { return std::string(SONBEX_TEST_DATA) + "/Curves/" + name; }
 
-class CurvesUiTest : public ::testing::Test {
+class CurvesUiTest : public test::FrameTest {
 protected:
-    void SetUp() override {
-        test::GuiApp();
-        home_ = fs::temp_directory_path() / ("sonbex-curvesui-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-    }
-    void TearDown() override {
-        if (app_) {
-            app_->BeginShutdown();
-            app_.reset();
-        }
-        EXPECT_TRUE(prompt_.Unexpected().empty()) << "unexpected prompt";
-        EXPECT_TRUE(chooser_.Unexpected().empty()) << "unexpected chooser";
-        fs::remove_all(home_);
-    }
     shell::SonbexApp& MakeApp() {
-        shell::SonbexAppOptions o;
-        o.settingsFile = home_ / "settings.json";
-        o.presenter = &prompt_;
-        o.modalDialogs = false;
-        o.paths =
-            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
-        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
-        app_->SetFileChooser(&chooser_);
-        RegisterCurveDocuments(*app_);
-        return *app_;
+        shell::SonbexApp& app = FrameTest::MakeApp();
+        RegisterCurveDocuments(app);
+        return app;
     }
     CurveDocumentWindow::Services Services() {
         CurveDocumentWindow::Services s;
@@ -66,11 +43,6 @@ protected:
         s.modalDialogs = false;
         return s;
     }
-
-    fs::path home_;
-    platform::RecordingPrompt prompt_;
-    platform::ScriptedFileChooser chooser_;
-    std::unique_ptr<shell::SonbexApp> app_;
 };
 
 TEST_F(CurvesUiTest, TheFrameOpensEveryNativeKindIntoADocument) {

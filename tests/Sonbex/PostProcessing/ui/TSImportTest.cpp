@@ -2,7 +2,7 @@
 // the pairing dialog over two open impedance windows, then the new window's
 // Thiele-Small dialog on the pair.
 
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Sonbex/Curves/ui/CurveDocumentWindow.h"
@@ -37,33 +37,16 @@ std::string Data(const char* name) { return std::string(SONBEX_TEST_DATA) + "/Po
 
 void Click(QWidget* dialog, int id) { ywin::FindItemAs<QAbstractButton>(dialog, id)->click(); }
 
-class TSImportTest : public ::testing::Test {
+class TSImportTest : public test::FrameTest {
 protected:
     void SetUp() override {
-        test::GuiApp();
-        dir_ = fs::temp_directory_path() / ("sonbex-tsimport-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        shell::SonbexAppOptions o;
-        o.settingsFile = dir_ / "settings.json";
-        o.presenter = &prompt_;
-        o.help = &help_;
-        o.modalDialogs = false;
-        o.paths = platform::Paths({dir_.string(), (dir_ / "config").string(), (dir_ / "data").string(), ""});
-        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
+        FrameTest::SetUp();
+        MakeApp();
         curves::RegisterCurveDocuments(*app_);
         views::GraphWindowSetup setup;
         setup.modalDialogs = false;
         views::RegisterGraphWindows(*app_, std::move(setup));
         InstallTSImport(*app_);
-    }
-    void TearDown() override {
-        app_->BeginShutdown();
-        app_.reset();
-        EXPECT_TRUE(prompt_.Unexpected().empty())
-            << "unexpected prompt: " << (prompt_.Unexpected().empty() ? "" : prompt_.Unexpected()[0].text);
-        fs::remove_all(dir_);
     }
     // A new impedance window showing the table `file` as its free-air curve.
     views::ImpedanceGraph* Open(const char* file, const char* title) {
@@ -95,11 +78,6 @@ protected:
             if (d->isVisible()) return d;
         return nullptr;
     }
-
-    fs::path dir_;
-    platform::RecordingPrompt prompt_;
-    shell::RecordingHelp help_;
-    std::unique_ptr<shell::SonbexApp> app_;
 };
 
 TEST_F(TSImportTest, FewerThanTwoImpedanceWindowsAreRefused) {

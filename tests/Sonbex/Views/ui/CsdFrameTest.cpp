@@ -1,7 +1,7 @@
 // The CSD window in the frame: .CSD files open in it, and the impulse
 // window's quick CSD button gives a new one.
 
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
@@ -22,33 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CsdFrameTest : public ::testing::Test {
+class CsdFrameTest : public test::FrameTest {
 protected:
     void SetUp() override {
-        test::GuiApp();
-        home_ = fs::path(::testing::TempDir()) / ("csdframe-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-        shell::SonbexAppOptions o;
-        o.settingsFile = home_ / "settings.json";
-        o.presenter = &prompt_;
-        o.modalDialogs = false;
-        o.paths =
-            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
-        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
-        app_->SetFileChooser(&chooser_);
+        FrameTest::SetUp();
+        MakeApp();
         RegisterCsdWindow(*app_);
     }
-    void TearDown() override {
-        app_->BeginShutdown();
-        app_.reset();
-        EXPECT_TRUE(prompt_.Unexpected().empty()) << "unexpected prompt";
-        fs::remove_all(home_);
-    }
-    fs::path home_;
-    platform::RecordingPrompt prompt_;
-    platform::ScriptedFileChooser chooser_;
-    std::unique_ptr<shell::SonbexApp> app_;
 };
 
 curves::ImpulseRecord Delta() {

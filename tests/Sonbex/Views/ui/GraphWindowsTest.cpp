@@ -4,7 +4,7 @@
 // inverted curve, closing sets, Appearance, window arrangement), and the
 // save question with "N&o To All" when windows close.
 
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
@@ -101,32 +101,10 @@ D* VisibleDialog() {
     return nullptr;
 }
 
-class GraphWindowsTest : public ::testing::Test {
+class GraphWindowsTest : public test::FrameTest {
 protected:
-    void SetUp() override {
-        test::GuiApp();
-        home_ = fs::temp_directory_path() / ("sonbex-graphs-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-    }
-    void TearDown() override {
-        if (app_) {
-            app_->BeginShutdown();
-            app_.reset();
-        }
-        EXPECT_TRUE(prompt_.Unexpected().empty()) << "unexpected prompt";
-        fs::remove_all(home_);
-    }
     shell::SonbexApp& MakeApp() {
-        shell::SonbexAppOptions o;
-        o.settingsFile = home_ / "settings.json";
-        o.presenter = &prompt_;
-        o.modalDialogs = false;
-        o.paths =
-            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
-        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
-        app_->SetFileChooser(&chooser_);
+        FrameTest::MakeApp();
         curves::RegisterCurveDocuments(*app_);
         GraphWindowSetup setup;
         setup.modalDialogs = false;
@@ -161,10 +139,6 @@ protected:
         return w;
     }
 
-    fs::path home_;
-    platform::RecordingPrompt prompt_;
-    platform::ScriptedFileChooser chooser_;
-    std::unique_ptr<shell::SonbexApp> app_;
     std::vector<std::string> asked_;
     std::vector<SaveAnswer> answers_;
     curves::FixedExportChoices choices_;

@@ -2,7 +2,7 @@
 // the window's own set, and at once when a measurement that asks for it
 // (delta mass, delta compliance) hands its set to a window.
 
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Sonbex/Curves/CurveResults.h"
@@ -40,42 +40,22 @@ QAction* FindAction(QMenu& menu, int id) {
 
 void Click(QWidget* dialog, int id) { ywin::FindItemAs<QAbstractButton>(dialog, id)->click(); }
 
-class ImpedanceThieleSmallTest : public ::testing::Test {
+class ImpedanceThieleSmallTest : public test::FrameTest {
 protected:
     void SetUp() override {
-        test::GuiApp();
-        home_ = fs::temp_directory_path() / ("sonbex-zts-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-        shell::SonbexAppOptions o;
-        o.settingsFile = home_ / "settings.json";
-        o.presenter = &prompt_;
-        o.modalDialogs = false;
-        o.paths =
-            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
-        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
+        FrameTest::SetUp();
+        MakeApp();
         curves::RegisterCurveDocuments(*app_);
         GraphWindowSetup setup;
         setup.modalDialogs = false;
         setup.askSave = [](const std::string&, const std::string&) { return SaveAnswer::No; };
         RegisterGraphWindows(*app_, std::move(setup));
     }
-    void TearDown() override {
-        app_->BeginShutdown();
-        app_.reset();
-        EXPECT_TRUE(prompt_.Unexpected().empty()) << "unexpected prompt";
-        fs::remove_all(home_);
-    }
     ImpedanceGraph* OpenDriver() {
         const std::string file = std::string(SONBEX_TEST_DATA) + "/Views/views_driver.sxz";
         EXPECT_EQ(app_->OpenFile(file, false), shell::SonbexApp::OpenResult::Opened);
         return dynamic_cast<ImpedanceGraph*>(app_->TopDocument(shell::kind::kImpedanceGraph));
     }
-
-    fs::path home_;
-    platform::RecordingPrompt prompt_;
-    std::unique_ptr<shell::SonbexApp> app_;
 };
 
 TEST_F(ImpedanceThieleSmallTest, ContextMenuRunsTheDialogOnTheWindowsOwnCurves) {
