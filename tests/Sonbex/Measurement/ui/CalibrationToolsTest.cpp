@@ -3,7 +3,7 @@
 // and open their dialogs; the impedance dialog's "&Level's" asks the frame
 // for the levels window and "Calc. &Ratio" fills in the divider ratio.
 
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
@@ -33,28 +33,12 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PromptAnswer;
 
-class CalibrationsInFrame : public ::testing::Test {
+class CalibrationsInFrame : public test::FrameTest {
 protected:
     void SetUp() override {
-        test::GuiApp();
-        home_ = fs::temp_directory_path() / ("sonbex-cal-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-        shell::SonbexAppOptions o;
-        o.settingsFile = home_ / "settings.json";
-        o.presenter = &prompt_;
-        o.help = &help_;
-        o.modalDialogs = false;
-        o.paths =
-            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
-        {
-            platform::SettingsStore store(prompt_);
-            store.Open(o.settingsFile);
-            shell::SaveGlobalConfig(store, shell::GlobalConfig{});
-        }
-        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
-        app_->SetFileChooser(&chooser_);
+        FrameTest::SetUp();
+        WriteConfig(shell::GlobalConfig{});
+        MakeApp();
         MeasurementSubsystemOptions m;
         m.modalDialogs = false;
         m.modulesConfig = "-";
@@ -72,19 +56,10 @@ protected:
     void TearDown() override {
         tools_.reset();
         subsystem_.reset();
-        app_->BeginShutdown();
-        app_.reset();
+        FrameTest::TearDown();
         mixer_.reset();
-        EXPECT_TRUE(prompt_.Unexpected().empty())
-            << "unexpected prompt: " << (prompt_.Unexpected().empty() ? "" : prompt_.Unexpected()[0].text);
-        fs::remove_all(home_);
     }
 
-    fs::path home_;
-    platform::RecordingPrompt prompt_;
-    platform::ScriptedFileChooser chooser_;
-    shell::RecordingHelp help_;
-    std::unique_ptr<shell::SonbexApp> app_;
     std::unique_ptr<MeasurementSubsystem> subsystem_;
     std::unique_ptr<CalibrationTools> tools_;
     YSimMixer simMixer_;

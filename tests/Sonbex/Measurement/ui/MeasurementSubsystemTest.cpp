@@ -1,4 +1,4 @@
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
@@ -27,14 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PromptAnswer;
 
-class MeasurementInFrame : public ::testing::Test {
+class MeasurementInFrame : public test::FrameTest {
 protected:
     void SetUp() override {
-        test::GuiApp();
-        home_ = fs::temp_directory_path() / ("sonbex-meas-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
-        fs::create_directories(home_);
+        FrameTest::SetUp();
         // A settings file to run: a sweep stopping at 12 kHz.
         YWaveformModules modules{YWaveformModules::Options{}};
         modules.Init(44100.0, 2, 2, 16, 1, 1.0, 1.0);
@@ -45,32 +41,13 @@ protected:
     }
     void TearDown() override {
         subsystem_.reset();
-        if (app_) {
-            app_->BeginShutdown();
-            app_.reset();
-        }
-        EXPECT_TRUE(prompt_.Unexpected().empty())
-            << "unexpected prompt: " << (prompt_.Unexpected().empty() ? "" : prompt_.Unexpected()[0].text);
-        EXPECT_TRUE(chooser_.Unexpected().empty()) << "unexpected chooser";
-        fs::remove_all(home_);
+        FrameTest::TearDown();
     }
     shell::SonbexApp& Start() {
-        shell::SonbexAppOptions o;
-        o.settingsFile = home_ / "settings.json";
-        o.presenter = &prompt_;
-        o.help = &help_;
-        o.modalDialogs = false;
-        o.paths =
-            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
-        {
-            platform::SettingsStore store(prompt_);
-            store.Open(o.settingsFile);
-            shell::GlobalConfig config;
-            config.flags = shell::kToolbarVisible | shell::kStatusBarVisible;
-            shell::SaveGlobalConfig(store, config);
-        }
-        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
-        app_->SetFileChooser(&chooser_);
+        shell::GlobalConfig config;
+        config.flags = shell::kToolbarVisible | shell::kStatusBarVisible;
+        WriteConfig(config);
+        MakeApp();
         MeasurementSubsystemOptions m;
         m.modalDialogs = false;
         m.modulesConfig = "-";
@@ -88,11 +65,6 @@ protected:
         return *app_;
     }
 
-    fs::path home_;
-    platform::RecordingPrompt prompt_;
-    platform::ScriptedFileChooser chooser_;
-    shell::RecordingHelp help_;
-    std::unique_ptr<shell::SonbexApp> app_;
     std::unique_ptr<MeasurementSubsystem> subsystem_;
     int sheetsRun_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/SettingsStore.h"
@@ -28,41 +28,17 @@ namespace sonbex::measurement {
 namespace {
 namespace fs = std::filesystem;
 
-class MeasureInFrame : public ::testing::Test {
+class MeasureInFrame : public test::FrameTest {
 protected:
-    void SetUp() override {
-        test::GuiApp();
-        home_ = fs::temp_directory_path() / ("sonbex-measwin-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-    }
     void TearDown() override {
         subsystem_.reset();
-        if (app_) {
-            app_->BeginShutdown();
-            app_.reset();
-        }
-        EXPECT_TRUE(prompt_.Unexpected().empty())
-            << "unexpected prompt: " << (prompt_.Unexpected().empty() ? "" : prompt_.Unexpected()[0].text);
-        fs::remove_all(home_);
+        FrameTest::TearDown();
     }
     shell::SonbexApp& Start(std::uint32_t flags) {
-        shell::SonbexAppOptions o;
-        o.settingsFile = home_ / "settings.json";
-        o.presenter = &prompt_;
-        o.help = &help_;
-        o.modalDialogs = false;
-        o.paths =
-            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
-        {
-            platform::SettingsStore store(prompt_);
-            store.Open(o.settingsFile);
-            shell::GlobalConfig config;
-            config.flags = flags;
-            shell::SaveGlobalConfig(store, config);
-        }
-        app_ = std::make_unique<shell::SonbexApp>(std::move(o));
+        shell::GlobalConfig config;
+        config.flags = flags;
+        WriteConfig(config);
+        MakeApp();
         MeasurementSubsystemOptions m;
         m.modalDialogs = false;
         m.modulesConfig = "-";
@@ -79,10 +55,6 @@ protected:
         return dynamic_cast<curves::CurveDocumentWindow*>(app_->TopDocument(shell::kind::kFrequencyGraph));
     }
 
-    fs::path home_;
-    platform::RecordingPrompt prompt_;
-    shell::RecordingHelp help_;
-    std::unique_ptr<shell::SonbexApp> app_;
     std::unique_ptr<MeasurementSubsystem> subsystem_;
 };
 

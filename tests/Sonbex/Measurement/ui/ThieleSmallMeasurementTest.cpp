@@ -2,7 +2,7 @@
 // a driver behind a constant-current jig, both passes end in one impedance
 // window holding the two curves, with its Thiele-Small dialog open.
 
-#include "../../../YWin/GuiTestApp.h"
+#include "../../Shell/ui/FrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/SettingsStore.h"
@@ -28,41 +28,24 @@ namespace sonbex::measurement {
 namespace {
 namespace fs = std::filesystem;
 
-class ThieleSmallMeasurement : public ::testing::Test {
+class ThieleSmallMeasurement : public test::FrameTest {
 protected:
     void SetUp() override {
-        test::GuiApp();
-        home_ = fs::temp_directory_path() / ("sonbex-tsmeas-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
+        FrameTest::SetUp();
         // The impedance calibrations are looked for below the per-user data folder.
         ::setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
     }
     void TearDown() override {
         subsystem_.reset();
-        if (app_) {
-            app_->BeginShutdown();
-            app_.reset();
-        }
+        FrameTest::TearDown();
         ::unsetenv("XDG_DATA_HOME");
-        EXPECT_TRUE(prompt_.Unexpected().empty())
-            << "unexpected prompt: " << (prompt_.Unexpected().empty() ? "" : prompt_.Unexpected()[0].text);
-        fs::remove_all(home_);
     }
 
-    fs::path home_;
-    platform::RecordingPrompt prompt_;
-    std::unique_ptr<shell::SonbexApp> app_;
     std::unique_ptr<MeasurementSubsystem> subsystem_;
 };
 
 TEST_F(ThieleSmallMeasurement, DeltaMassEndsWithTheTwoCurveWindowAndItsThieleSmallDialog) {
-    shell::SonbexAppOptions o;
-    o.settingsFile = home_ / "settings.json";
-    o.presenter = &prompt_;
-    o.modalDialogs = false;
-    o.paths = platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
-    app_ = std::make_unique<shell::SonbexApp>(std::move(o));
+    MakeApp();
     MeasurementSubsystemOptions m;
     m.modalDialogs = false;
     m.modulesConfig = "-";

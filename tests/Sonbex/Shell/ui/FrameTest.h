@@ -9,6 +9,8 @@
 #include "Platform/Paths.h"
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
+#include "Platform/SettingsStore.h"
+#include "Sonbex/Shell/GlobalConfig.h"
 #include "Sonbex/Shell/HelpService.h"
 #include "Sonbex/Shell/ui/SonbexApp.h"
 
@@ -45,6 +47,13 @@ protected:
         std::filesystem::remove_all(home_, ec);
     }
 
+    // The global configuration the frame will start with (before MakeApp).
+    void WriteConfig(const shell::GlobalConfig& config) {
+        platform::SettingsStore store(prompt_);
+        store.Open(home_ / "settings.json");
+        shell::SaveGlobalConfig(store, config);
+    }
+
     // The frame over the home folder; `adjust` may change its options first.
     shell::SonbexApp& MakeApp(const std::function<void(shell::SonbexAppOptions&)>& adjust = {}) {
         shell::SonbexAppOptions o;
@@ -52,7 +61,8 @@ protected:
         o.presenter = &prompt_;
         o.help = &help_;
         o.modalDialogs = false;
-        o.paths = platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
+        o.paths =
+            platform::Paths({home_.string(), (home_ / "config").string(), (home_ / "data").string(), ""});
         if (adjust) adjust(o);
         app_ = std::make_unique<shell::SonbexApp>(std::move(o));
         app_->SetFileChooser(&chooser_);
