@@ -36,7 +36,8 @@ bool ExtendImpedance(const YDoubleVec& f, const YDoubleVec& magnitude, const YDo
     if (!db.Resize(magnitude.Size(), false)) return false;
     for (int i = 0; i < magnitude.Size(); ++i) db.Data()[i] = OhmsToDb(magnitude.Data()[i]);
     YDoubleVec m, p;
-    if (!ExtendCurve(f, db, axis, TailValues::Level, m) || !ExtendCurve(f, phase, axis, TailValues::Phase, p))
+    if (!ExtendCurve(f, db, axis, TailValues::ImpedanceLevel, m) ||
+        !ExtendCurve(f, phase, axis, TailValues::Phase, p))
         return false;
     for (int i = 0; i < m.Size(); ++i) m.Data()[i] = std::pow(10.0, m.Data()[i] / 20.0);
     // The floor applies to the new points; the phase they take is that of the
@@ -139,11 +140,13 @@ bool ExtendCurve(const YDoubleVec& frequency, const YDoubleVec& values, const Ta
     while (highStart > 0 && !(f[highStart] < f[kept - 1] / third)) --highStart;
     double lowSlope = SlopePerOctave(f, v, 0, lowEnd);
     double highSlope = SlopePerOctave(f, v, highStart, kept - 1);
-    if (kind == TailValues::Level) {
+    if (kind == TailValues::Level || kind == TailValues::ImpedanceLevel) {
         // Beyond either end a level may fall but never rise: a rising
         // extrapolation would invent response where nothing was measured.
+        // An impedance's rise at the top is the voice coil's inductance,
+        // which goes on.
         lowSlope = std::max(lowSlope, 0.0);
-        highSlope = std::min(highSlope, 0.0);
+        if (kind == TailValues::Level) highSlope = std::min(highSlope, 0.0);
     }
     YDoubleVec r;
     if (!r.Resize(axis.frequency.Size(), false)) return false;

@@ -50,7 +50,11 @@ struct TailAxis {
 bool MakeTailAxis(const YDoubleVec& frequency, const TailSettings& s, TailAxis& out);
 
 enum class TailValues {
-    Level,     // dB: beyond either end the level may fall but never rise
+    Level,  // dB: beyond either end the level may fall but never rise
+    // An impedance in dB of its ohms: below the curve it may fall but never
+    // rise; above it, it follows its slope (a voice coil's inductive rise
+    // goes on).
+    ImpedanceLevel,
     Phase,     // radians: unwrapped, extrapolated, wrapped again
     Linear,    // group delays: linear in log f
     Positive,  // distortion (percent): linear in log f, not below 0

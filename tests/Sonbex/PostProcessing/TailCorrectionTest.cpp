@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 
 namespace sonbex::postprocessing {
@@ -199,6 +200,34 @@ TEST(TailCorrection, ImpedanceStaysAtTheMinimumWithThePhaseAbove) {
     EXPECT_TRUE(SameBits(doc.impedance.frequency, before.frequency));
     EXPECT_TRUE(SameBits(doc.impedance.magnitude, before.magnitude));
     EXPECT_TRUE(SameBits(doc.impedance.phase, before.phase));
+}
+
+// Above the measured range an impedance goes on rising with the voice
+// coil's inductance (a frequency response's level would be held instead);
+// below it, a curve that would rise is held.
+TEST(TailCorrection, AnImpedancesInductiveRiseContinuesAboveTheCurve) {
+    curves::ImpedanceSet z;
+    YFreqVec axis;
+    ASSERT_TRUE(axis.Create(20, 5000, 24, false, false));
+    z.frequency = axis;
+    z.magnitude.Resize(axis.Size());
+    z.phase.Resize(axis.Size());
+    // Re 6 ohm and Le 1 mH: |Z| = |6 + j w L|, close to 6 dB per octave at the top.
+    for (int i = 0; i < axis.Size(); ++i) {
+        const std::complex<double> zi(6.0, 2 * M_PI * axis[i] * 0.001);
+        z.magnitude[i] = std::abs(zi);
+        z.phase[i] = std::arg(zi);
+    }
+    z.loadedMagnitude.Resize(1);
+    z.loadedPhase.Resize(1);
+    ASSERT_TRUE(ZTailCorrection(z, {10.0, 20.0, 20000.0, 5000.0, 0.0}));
+    const int last = z.frequency.Size() - 1;
+    ASSERT_DOUBLE_EQ(z.frequency[last], 20000.0);
+    // Two octaves above 5 kHz: within 1 dB of the inductor's own rise.
+    const double want = std::abs(std::complex<double>(6.0, 2 * M_PI * 20000.0 * 0.001));
+    EXPECT_NEAR(20 * std::log10(z.magnitude[last] / want), 0.0, 1.0) << z.magnitude[last] << " ohm";
+    // Below 20 Hz the flat 6 ohm stays flat.
+    EXPECT_NEAR(z.magnitude[0], 6.0, 0.01);
 }
 
 TEST(TailCorrection, ImpedanceWithALoadedCurveExtendsBoth) {
