@@ -302,7 +302,7 @@ PostProcPage::PostProcPage(MeasSettingsContext& context, QWidget* parent)
         WithItemId(new QCheckBox(tr("Smooth frequency response"), this), ids::kSmoothFrequency);
     smoothImpedance_ = WithItemId(new QCheckBox(tr("Smooth impedance"), this), ids::kSmoothImpedance);
     sweepHarmonics_ =
-        WithItemId(new QCheckBox(tr("Harmonic distortion from the log sweep (THD, H2, H3)"), this),
+        WithItemId(new QCheckBox(tr("Harmonic distortion from the log sweep (THD, H2 to H5)"), this),
                    ids::kSweepHarmonics);
     layout->addWidget(adaptive_);
     layout->addWidget(smoothFrequency_);
