@@ -194,20 +194,10 @@ void SetupLevel(CLI::App& verb) {
         simMixer.Attach(job.sim);
         YMixer mixer({&alsaMixers, &simMixer}, &job.devices,
                      {platform::Paths().DataDir() / "Mixer", job.folder});
-        YMixerHardware hw;
-        hw.inputDevice = job.config.U16(off::kInDevice);
-        hw.outputDevice = job.config.U16(off::kOutDevice);
-        hw.inputLine = job.config.U16(off::kMixerInputLine);
-        hw.flags = job.config.HardwareFlags();
-        mixer.SetHardware(hw);
+        // The mixer works on the devices, input line and mixers of the settings.
+        mixer.SetHardware(MixerHardwareOf(job.config, YMixerHardware{}));
         mixer.SelectLines();
-        CalibrationCard card;
-        card.inDevice = job.config.InDevice();
-        card.outDevice = job.config.OutDevice();
-        card.sampleRate = job.config.SampleRate();
-        card.bits = job.config.Bits();
-        card.record = job.config;
-        CalSoundcardGuide guide(mixer, *job.runner, card);
+        CalSoundcardGuide guide(mixer, *job.runner, CalibrationCardOf(job.config));
         std::cerr << "sonbex3-cli: " << kLevelStep1Text << "\n" << kLevelSignalNote << "\n";
         guide.Begin();
         try {

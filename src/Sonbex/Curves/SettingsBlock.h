@@ -62,8 +62,9 @@ public:
     // sensitivity applied. Otherwise its samples are volts.
     bool InPascals() const {
         const int kind = AnalysisKind();
+        const bool impedance = kind >= 1 && kind <= 3;  // impedance, delta mass, delta compliance
         return (U32(settings_offset::kMicFlags) & 1u) != 0 &&
-               Double(settings_offset::kMicSensitivity) > 0.0 && !(kind >= 1 && kind <= 3);
+               Double(settings_offset::kMicSensitivity) > 0.0 && !impedance;
     }
 
     void SetSampleRate(double rate) { SetDouble(settings_offset::kSampleRate, rate); }

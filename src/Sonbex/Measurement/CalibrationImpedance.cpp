@@ -127,14 +127,9 @@ YZCalibration::Result YZCalibration::Run(ICalibrationRunner& runner, YWaveformMo
         prompt.Show(kJigFailed, PromptIcon::Error);
         return r;
     }
-    CalibrationCard card;
-    card.inDevice = run.InDevice();
-    card.outDevice = run.OutDevice();
-    card.sampleRate = run.SampleRate();
-    card.bits = run.Bits();
+    CalibrationCard card = CalibrationCardOf(run);
     card.dualChannel = true;
     card.averages = std::max(1, run.Averages());
-    card.record = run;
     if (status) status("Measuring...");
     ResponseList responses;
     std::string error;

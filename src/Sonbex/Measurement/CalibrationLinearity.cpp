@@ -317,14 +317,9 @@ bool YCalibrate::MeasureStage(ICalibrationRunner& runner, YWaveformModules& modu
         return false;
     }
     KeepParams keep(*m);
-    CalibrationCard card;
-    card.inDevice = config.InDevice();
-    card.outDevice = config.OutDevice();
+    CalibrationCard card = CalibrationCardOf(config);
     card.sampleRate = rate;
-    card.bits = config.Bits();
-    card.dualChannel = false;
     card.averages = 2;
-    card.record = config;
     card.record.Set(kHwLinearityCal, false);  // the card is measured uncorrected
     m->SetMode(0);
     LinearitySpectrum s;

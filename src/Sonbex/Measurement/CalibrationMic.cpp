@@ -166,14 +166,10 @@ bool YMicCalibrator::Go(ICalibrationRunner& runner, YWaveformModules& modules, c
         m->SetParams(p);
         m->SetAnalysisParams(a);
     }
-    CalibrationCard card;
-    card.inDevice = config.InDevice();
-    card.outDevice = config.OutDevice();
+    CalibrationCard card = CalibrationCardOf(config);
     card.sampleRate = rate;
-    card.bits = config.Bits();
     card.dualChannel = true;
     card.averages = 4;
-    card.record = config;
     m->SetMode(0);
     Measurement ms[2];
     bool ok = true;

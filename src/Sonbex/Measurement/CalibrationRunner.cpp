@@ -15,6 +15,16 @@
 
 namespace sonbex::measurement {
 
+CalibrationCard CalibrationCardOf(const MeasConfig& config) {
+    CalibrationCard card;
+    card.inDevice = config.InDevice();
+    card.outDevice = config.OutDevice();
+    card.sampleRate = config.SampleRate();
+    card.bits = config.Bits();
+    card.record = config;
+    return card;
+}
+
 DuplexCalibrationRunner::DuplexCalibrationRunner(platform::MessageLoop& loop, IWaveBackend& backend,
                                                  std::function<bool()> cancelled)
     : loop_(loop), backend_(backend), cancelled_(std::move(cancelled)) {}

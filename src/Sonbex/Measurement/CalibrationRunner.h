@@ -39,6 +39,10 @@ struct CalibrationCard {
     MeasConfig record;
 };
 
+// The card of a run with these settings: their devices, rate, width and the
+// record itself (one channel, one period); callers change what differs.
+CalibrationCard CalibrationCardOf(const MeasConfig& config);
+
 class ICalibrationRunner {
 public:
     virtual ~ICalibrationRunner() = default;

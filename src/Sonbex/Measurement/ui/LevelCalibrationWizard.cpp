@@ -141,13 +141,7 @@ void LevelCalibrationWizard::Next() {
         const MeasConfig config = host_.settings.Snapshot();
         // The mixer works on the devices and input line of the settings in force.
         host_.mixer->SetHardware(MixerHardwareOf(config, host_.mixer->Hardware()));
-        CalibrationCard card;
-        card.inDevice = config.InDevice();
-        card.outDevice = config.OutDevice();
-        card.sampleRate = config.SampleRate();
-        card.bits = config.Bits();
-        card.record = config;
-        work_ = std::make_shared<Work>(*host_.mixer, host_.devices, card);
+        work_ = std::make_shared<Work>(*host_.mixer, host_.devices, CalibrationCardOf(config));
         begun_ = true;
         PostToWorker([w = work_] { w->guide.Begin(); });
         PlayStep(0);
