@@ -7,12 +7,14 @@
 #include "Platform/RecordingPrompt.h"
 #include "Sonbex/Shell/CommandTable.h"
 
+#include <QComboBox>
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace sonbex;
@@ -37,11 +39,17 @@ TEST(LevelControl, Command611OpensTheLevelsWindowAndExitRestoresTheMixers) {
         YSimCard card(YSimCardConfig::Plain());
         YWaveDevices devices({&alsa, &card});
         LevelControl levels(*app, card, devices);
+        // The measurement settings the mixer follows: handed over as the
+        // window opens (not again while it is open); its choices go back.
+        int applied = 0;
+        std::vector<YMixerHardware> chosen;
+        levels.FollowSettings([&] { ++applied; }, [&](const YMixerHardware& hw) { chosen.push_back(hw); });
         EXPECT_TRUE(app->IsAvailable(shell::cmd::kLevels));
         app->Start();
         ASSERT_TRUE(app->ExecuteCommand(shell::cmd::kLevels));
         ASSERT_NE(levels.Window(), nullptr);
         EXPECT_TRUE(levels.Window()->IsOpen());
+        EXPECT_EQ(applied, 1);
         // Pick the simulated card's mixer and turn its master down.
         const std::vector<YMixerInfo> mixers = levels.Mixer().Mixers();
         int sim = -1;
@@ -56,6 +64,12 @@ TEST(LevelControl, Command611OpensTheLevelsWindowAndExitRestoresTheMixers) {
         // Opened again: the same window, raised.
         ASSERT_TRUE(app->ExecuteCommand(shell::cmd::kLevels));
         EXPECT_NE(levels.Window()->findChild<QSlider*>("id1097"), nullptr);
+        EXPECT_EQ(applied, 1);
+        auto* inputs = levels.Window()->findChild<QComboBox*>("id1108");
+        ASSERT_NE(inputs, nullptr);
+        emit inputs->activated(0);
+        ASSERT_EQ(chosen.size(), 1u) << "the input line chosen goes to the settings";
+        EXPECT_EQ(chosen[0].inputLine, 0);
 
         EXPECT_TRUE(app->close());
         EXPECT_EQ(levels.SimulatedMixer().Volume("Master"), (std::array<std::uint32_t, 2>{100, 100}))

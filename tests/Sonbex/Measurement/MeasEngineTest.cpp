@@ -206,43 +206,50 @@ TEST(MeasEngine, OneSidedClippingHalvesTheOutputRecordsAgainAndKeepsTheDc) {
     EXPECT_TRUE(b.prompt.Prompts().empty());
 }
 
-// A T/S run whose second pass (the mass on the cone) overloads records both
-// passes again at half the level; the user first takes the mass off again,
-// so the free-air pass is free-air once more.
+// A T/S run whose second pass (the mass on the cone, or the driver in its
+// box) overloads records both passes again at half the level; the user first
+// puts the driver back as it was, so the first pass is free air once more.
 TEST(MeasEngine, AnOverloadWithTheMassOnStartsAgainFromTheFreeAirPass) {
-    MeasBench b;
-    b.Type(kTypeDeltaMass);
-    b.settings.SetI16(off::kZMethod, 1);
-    b.settings.SetF64(off::kLevelA, 0.5);
-    b.settings.SetF64(off::kLevelB, 0.5);
-    b.modules.SetFormat(48000, 2, 2, 16, 1, 0.5, 0.5);
-    // With the mass on (the last prompt asked for it) the input is three
-    // times the output: 1.5 times full scale at this level, 0.75 at half.
-    std::vector<bool> massOn;
-    b.config.deviceUnderTest = [&b, &massOn](double) {
-        const auto& shown = b.prompt.Prompts();
-        const bool on = !shown.empty() && shown.back().text == kMassPrompt;
-        massOn.push_back(on);
-        return std::make_unique<YSimGainDelay>(on ? 3.0 : 1.0, 0.0);
-    };
-    b.prompt.Script(platform::PromptAnswer::Ok);
-    b.prompt.Script(platform::PromptAnswer::Ok);
-    b.prompt.Script(platform::PromptAnswer::Ok);
-    SoftwareLevels levels;
-    MeasureRequest r = b.Request();
-    r.levels = &levels;
-    std::vector<ResponseList> passes;
-    std::string error;
-    ASSERT_TRUE(MeasurePasses(std::move(r), passes, error)) << error;
-    EXPECT_EQ(levels.OutputLevel(), 0.5);
-    std::vector<std::string> texts;
-    for (const auto& p : b.prompt.Prompts()) texts.push_back(p.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{kMassPrompt, kMassOffPrompt, kMassPrompt}));
-    ASSERT_EQ(passes.size(), 2u);
-    // The streams after the noise: free air, mass (overload), free air, mass.
-    ASSERT_GE(massOn.size(), 4u);
-    EXPECT_EQ(std::vector<bool>(massOn.end() - 4, massOn.end()),
-              (std::vector<bool>{false, true, false, true}));
+    const struct {
+        int type;
+        const char* prompt;
+        const char* restore;
+    } cases[] = {{kTypeDeltaMass, kMassPrompt, kMassOffPrompt},
+                 {kTypeDeltaCompliance, kBoxPrompt, kBoxOutPrompt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        MeasBench b;
+        b.Type(c.type);
+        b.settings.SetI16(off::kZMethod, 1);
+        b.settings.SetF64(off::kLevelA, 0.5);
+        b.settings.SetF64(off::kLevelB, 0.5);
+        b.modules.SetFormat(48000, 2, 2, 16, 1, 0.5, 0.5);
+        // Loaded (the last prompt asked for it) the input is three times the
+        // output: 1.5 times full scale at this level, 0.75 at half.
+        std::vector<bool> loaded;
+        b.config.deviceUnderTest = [&b, &loaded, &c](double) {
+            const auto& shown = b.prompt.Prompts();
+            const bool on = !shown.empty() && shown.back().text == c.prompt;
+            loaded.push_back(on);
+            return std::make_unique<YSimGainDelay>(on ? 3.0 : 1.0, 0.0);
+        };
+        for (int i = 0; i < 3; ++i) b.prompt.Script(platform::PromptAnswer::Ok);
+        SoftwareLevels levels;
+        MeasureRequest r = b.Request();
+        r.levels = &levels;
+        std::vector<ResponseList> passes;
+        std::string error;
+        ASSERT_TRUE(MeasurePasses(std::move(r), passes, error)) << error;
+        EXPECT_EQ(levels.OutputLevel(), 0.5);
+        std::vector<std::string> texts;
+        for (const auto& p : b.prompt.Prompts()) texts.push_back(p.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{c.prompt, c.restore, c.prompt}));
+        ASSERT_EQ(passes.size(), 2u);
+        // The streams after the noise: free, loaded (overload), free, loaded.
+        ASSERT_GE(loaded.size(), 4u);
+        EXPECT_EQ(std::vector<bool>(loaded.end() - 4, loaded.end()),
+                  (std::vector<bool>{false, true, false, true}));
+    }
 }
 
 TEST(MeasEngine, AnOverloadWhileMeasuringSilenceIsReportedWithoutTouchingTheLevel) {

@@ -3,7 +3,7 @@
 // and open their dialogs; the impedance dialog's "&Level's" asks the frame
 // for the levels window and "Calc. &Ratio" fills in the divider ratio.
 
-#include "../../Shell/ui/FrameTest.h"
+#include "MeasurementFrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
@@ -33,18 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PromptAnswer;
 
-class CalibrationsInFrame : public test::FrameTest {
+class CalibrationsInFrame : public test::MeasurementFrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
         WriteConfig(shell::GlobalConfig{});
         MakeApp();
-        MeasurementSubsystemOptions m;
-        m.modalDialogs = false;
-        m.modulesConfig = "-";
-        m.presetsFile = home_ / "SXPRESET.CFG";
-        m.withAlsa = false;
-        subsystem_ = std::make_unique<MeasurementSubsystem>(*app_, m);
+        subsystem_ = std::make_unique<MeasurementSubsystem>(*app_, SubsystemOptions());
         tools_ = std::make_unique<CalibrationTools>(*subsystem_, app_->Prompt(), home_ / "Calibration");
         simMixer_.Attach(subsystem_->SimulatedCard());
         mixer_ = std::make_unique<YMixer>(std::vector<IMixerBackend*>{&simMixer_}, &subsystem_->Devices(),
@@ -55,12 +50,10 @@ protected:
     }
     void TearDown() override {
         tools_.reset();
-        subsystem_.reset();
-        FrameTest::TearDown();
+        MeasurementFrameTest::TearDown();
         mixer_.reset();
     }
 
-    std::unique_ptr<MeasurementSubsystem> subsystem_;
     std::unique_ptr<CalibrationTools> tools_;
     YSimMixer simMixer_;
     std::unique_ptr<YMixer> mixer_;

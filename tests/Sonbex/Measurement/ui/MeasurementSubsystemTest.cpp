@@ -1,4 +1,4 @@
-#include "../../Shell/ui/FrameTest.h"
+#include "MeasurementFrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/ScriptedFileChooser.h"
@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PromptAnswer;
 
-class MeasurementInFrame : public test::FrameTest {
+class MeasurementInFrame : public test::MeasurementFrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
@@ -39,21 +39,12 @@ protected:
         ASSERT_TRUE(s.SaveFile(home_ / "woofer.mst"));
         std::ofstream(home_ / "SXPRESET.CFG") << "[Preset 01]\nTitle=Woofer\nFilename=woofer.mst\n";
     }
-    void TearDown() override {
-        subsystem_.reset();
-        FrameTest::TearDown();
-    }
     shell::SonbexApp& Start() {
         shell::GlobalConfig config;
         config.flags = shell::kToolbarVisible | shell::kStatusBarVisible;
         WriteConfig(config);
         MakeApp();
-        MeasurementSubsystemOptions m;
-        m.modalDialogs = false;
-        m.modulesConfig = "-";
-        m.presetsFile = home_ / "SXPRESET.CFG";
-        m.withAlsa = false;
-        subsystem_ = std::make_unique<MeasurementSubsystem>(*app_, m);
+        subsystem_ = std::make_unique<MeasurementSubsystem>(*app_, SubsystemOptions());
         // The sheet a preset's "Edit" runs: accepted with a longer stop at once.
         subsystem_->SetPresetSheetRunner([this](MeasurementSettings& sheet) {
             ++sheetsRun_;
@@ -65,7 +56,6 @@ protected:
         return *app_;
     }
 
-    std::unique_ptr<MeasurementSubsystem> subsystem_;
     int sheetsRun_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "../../Shell/ui/FrameTest.h"
+#include "MeasurementFrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/SettingsStore.h"
@@ -28,25 +28,14 @@ namespace sonbex::measurement {
 namespace {
 namespace fs = std::filesystem;
 
-class MeasureInFrame : public test::FrameTest {
+class MeasureInFrame : public test::MeasurementFrameTest {
 protected:
-    void TearDown() override {
-        subsystem_.reset();
-        FrameTest::TearDown();
-    }
     shell::SonbexApp& Start(std::uint32_t flags) {
         shell::GlobalConfig config;
         config.flags = flags;
         WriteConfig(config);
         MakeApp();
-        MeasurementSubsystemOptions m;
-        m.modalDialogs = false;
-        m.modulesConfig = "-";
-        m.presetsFile = home_ / "SXPRESET.CFG";
-        m.withAlsa = false;
-        m.simulatedCard = DesktopSimulatedCard();
-        m.simulatedCard.realTime = false;  // as fast as the run takes the blocks
-        subsystem_ = std::make_unique<MeasurementSubsystem>(*app_, m);
+        subsystem_ = std::make_unique<MeasurementSubsystem>(*app_, SubsystemOptions(true));
         curves::RegisterCurveDocuments(*app_);
         app_->Start();
         return *app_;
@@ -54,8 +43,6 @@ protected:
     curves::CurveDocumentWindow* FrequencyDocument() {
         return dynamic_cast<curves::CurveDocumentWindow*>(app_->TopDocument(shell::kind::kFrequencyGraph));
     }
-
-    std::unique_ptr<MeasurementSubsystem> subsystem_;
 };
 
 TEST_F(MeasureInFrame, DoMeasurementOnTheSimulatedCardCreatesTheDataSetsDocument) {

@@ -2,7 +2,7 @@
 // a driver behind a constant-current jig, both passes end in one impedance
 // window holding the two curves, with its Thiele-Small dialog open.
 
-#include "../../Shell/ui/FrameTest.h"
+#include "MeasurementFrameTest.h"
 
 #include "Platform/RecordingPrompt.h"
 #include "Platform/SettingsStore.h"
@@ -28,7 +28,7 @@ namespace sonbex::measurement {
 namespace {
 namespace fs = std::filesystem;
 
-class ThieleSmallMeasurement : public test::FrameTest {
+class ThieleSmallMeasurement : public test::MeasurementFrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
@@ -36,23 +36,14 @@ protected:
         ::setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
     }
     void TearDown() override {
-        subsystem_.reset();
-        FrameTest::TearDown();
+        MeasurementFrameTest::TearDown();
         ::unsetenv("XDG_DATA_HOME");
     }
-
-    std::unique_ptr<MeasurementSubsystem> subsystem_;
 };
 
 TEST_F(ThieleSmallMeasurement, DeltaMassEndsWithTheTwoCurveWindowAndItsThieleSmallDialog) {
     MakeApp();
-    MeasurementSubsystemOptions m;
-    m.modalDialogs = false;
-    m.modulesConfig = "-";
-    m.presetsFile = home_ / "SXPRESET.CFG";
-    m.withAlsa = false;
-    m.simulatedCard = DesktopSimulatedCard();
-    m.simulatedCard.realTime = false;
+    MeasurementSubsystemOptions m = SubsystemOptions(true);
     // The jig's total voltage on the left input, the driver's on the right.
     m.simulatedCard.swapInputs = true;
     m.simulatedCard.deviceUnderTest = [](double rate) {
